@@ -1,0 +1,76 @@
+#include "app/instance_sweep.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+#include "app/monitor.h"
+#include "app/nesting.h"
+#include "platform/services.h"
+
+namespace app {
+namespace {
+
+std::string lowered(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+void say(const std::string& line) { platform::output().writeLine(line); }
+
+std::string describe(const platform::ProcessRecord& process) {
+    return "PID " + std::to_string(process.pid) + " (Created at " + formatCreated(process.startTime) + ")";
+}
+
+}  // namespace
+
+std::string formatCreated(double secondsSinceEpoch) {
+    static const char* const days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    std::time_t seconds = static_cast<std::time_t>(std::floor(secondsSinceEpoch));
+    std::tm local = *std::localtime(&seconds);  // only the monitor thread asks
+    char text[64];
+    std::snprintf(text, sizeof text, "%s %s %2d %02d:%02d:%02d %d", days[local.tm_wday], months[local.tm_mon],
+                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, local.tm_year + 1900);
+    return text;
+}
+
+void kill_old_processes(const std::string& process_name) {
+    NestingLevel level;
+    const std::string wanted = lowered(process_name);
+    std::vector<platform::ProcessRecord> matches;
+    for (auto& process : platform::processes().list()) {
+        if (lowered(process.name).find(wanted) != std::string::npos) matches.push_back(std::move(process));
+    }
+    if (matches.empty()) {
+        say("No processes found matching '" + process_name + "'.");
+        return;
+    }
+    std::stable_sort(matches.begin(), matches.end(),
+                     [](const auto& a, const auto& b) { return a.startTime > b.startTime; });
+    say("Newest process found: " + describe(matches.front()));
+    for (std::size_t i = 1; i < matches.size(); ++i) {
+        say("Killing old process: " + describe(matches[i]));
+        try {
+            platform::processes().kill(matches[i].pid, 9);
+        } catch (const platform::KillError& error) {
+            if (error.reason == platform::KillError::Reason::GoneOrDenied) {
+                say("Could not kill process PID " + std::to_string(matches[i].pid) + ". It might have already terminated.");
+            } else {
+                say("Error killing process PID " + std::to_string(matches[i].pid) + ": " + error.what());
+            }
+        }
+        // When this instance is the one ended above, it never gets here.
+        say("passing to coords");
+        checkCoords();
+    }
+    say("passing to check coords");
+    checkCoords();
+}
+
+}  // namespace app

@@ -1,0 +1,4 @@
+#include "app/process_objects.h"
+
+QWidget* root = nullptr;
+AudioMonitorGUI* gui = nullptr;

@@ -1,0 +1,128 @@
+#include "calibration/setup.h"
+
+#include <exception>
+#include <vector>
+
+#include "app/restart.h"
+#include "assets/assets.h"
+#include "assets/base64.h"
+#include "calibration/color_text.h"
+#include "calibration/store.h"
+#include "platform/services.h"
+#include "ui/window.h"
+
+namespace calibration {
+namespace {
+
+// What tells step 1 and step 2 apart.
+struct Step {
+    const char* hoverDoneLine;
+    const char* awayDoneLine;
+    const char* keyX;
+    const char* keyY;
+    const char* hoverKey;
+    const char* awayKey;
+    bool startsWorkingFile;
+    bool completesFile;
+};
+
+const Step kStep1{"The Microphone Hover done", "The Disposition Away done", "targetX3", "targetY3",
+                  "collectColor5", "collectColor6", true, false};
+const Step kStep2{"The Default Attendant Hover done", "The Default Attendant Away done", "targetX4", "targetY4",
+                  "collectColor7", "collectColor8", false, true};
+
+void log(const std::string& message, const std::string& tag) { ui::window().log(message, tag); }
+void pause(double seconds) { platform::clock().sleep(seconds); }
+
+// Moves the pointer off the spot and closes whatever the right-click opened there, so
+// that the away colour can be read.
+void dismiss() {
+    platform::input().moveTo(1, 1);
+    pause(0.2);
+    platform::input().click(1, 1);
+    pause(0.2);
+    platform::input().pressEscape();
+    pause(1.42);
+}
+
+platform::Listening on_click(const Step& step, int x, int y, platform::MouseButton button, bool pressed) {
+    if (button != platform::MouseButton::Right || !pressed) return platform::Listening::Continue;
+    log("Right-click detected at: X=" + std::to_string(x) + ", Y=" + std::to_string(y), "info");
+    auto hover = get_color_at_coordinate(x, y);
+    if (!hover) {
+        log("Could not retrieve color.", "info");
+        return platform::Listening::Continue;
+    }
+    log(step.hoverDoneLine, "info");
+    const std::vector<Entry> hoverLines{
+        {step.keyX, std::to_string(x)}, {step.keyY, std::to_string(y)}, {step.hoverKey, colorText(*hover)}};
+    if (step.startsWorkingFile) {
+        startCoordsFile(hoverLines);
+    } else {
+        appendCoordsFile(hoverLines);
+    }
+    dismiss();
+    auto away = get_color_at_coordinate(x, y);
+    if (!away) {
+        log("Could not retrieve color.", "info");
+        return platform::Listening::Continue;
+    }
+    log(step.awayDoneLine, "info");
+    appendCoordsFile({{step.awayKey, colorText(*away)}});
+    if (step.completesFile) completeCoordsFile();
+    return platform::Listening::Stop;
+}
+
+void runStep(const Step& step, const std::string& promptBase64) {
+    platform::audio().play(assets::decodeBase64(promptBase64));
+    platform::mouseListener().listen([&step](int x, int y, platform::MouseButton button, bool pressed) {
+        return on_click(step, x, y, button, pressed);
+    });
+}
+
+}  // namespace
+
+void getButton3() {
+    log("Only 2 clicks needed for setup.", "success");
+    log("First, right-click the part of the dialer that doesn't change on or off a call.", "success");
+    runStep(kStep1, assets::VOICE_STEP1_BASE64());
+}
+
+void getButton4() {
+    ui::window().restore();
+    ui::window().keepOnTop();
+    ui::window().show_dispo_image();
+    log("Last, right-click your Default Disposition Button.", "success");
+    runStep(kStep2, assets::VOICE_STEP2_BASE64());
+}
+
+std::optional<platform::Rgb> get_color_at_coordinate(int x, int y) {
+    try {
+        return platform::screen().readPixel(x, y);
+    } catch (const std::exception& error) {
+        log(std::string("Error getting pixel color: ") + error.what(), "info");
+        return std::nullopt;
+    }
+}
+
+void write_slogan() {
+    log("Clearing old coordinates...", "success");
+    try {
+        SCRIPT_DIR();
+        if (coordsFileExists()) removeCoordsFile();
+    } catch (const std::exception& error) {
+        // The reset ends here and the window runs on; say why rather than nothing.
+        log(std::string("Could not clear the coordinates: ") + error.what(), "error");
+        return;
+    }
+    log("Restarting to set new coordinates.", "success");
+    pause(2.2);
+    ui::window().minimise();
+    try {
+        app::restart_script();
+    } catch (const std::exception& error) {
+        log(std::string("Could not restart: ") + error.what(), "error");
+    }
+}
+
+}  // namespace calibration

@@ -1,0 +1,148 @@
+#include "calibration/store.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "platform/files.h"
+
+namespace calibration {
+
+std::optional<std::string> targetX3;
+std::optional<std::string> targetY3;
+std::optional<std::string> collectColor6;
+std::optional<std::string> targetX4;
+std::optional<std::string> targetY4;
+std::optional<std::string> collectColor8;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kWorkingFile = "creatingCoords.tmp";
+const char* const kFinishedFile = "ClerivoCoordinates.tmp";
+// The finished file is first written whole under this name, then renamed into place.
+const char* const kFinishedFileInProgress = "ClerivoCoordinates.tmp.partial";
+
+std::runtime_error fileError(const char* what, const fs::path& path) {
+    return std::runtime_error(std::string(what) + " " + path.string() + ": " + std::strerror(errno));
+}
+
+void writeEntries(const fs::path& path, std::ios::openmode mode, const std::vector<std::string>& lines) {
+    std::ofstream out(path, std::ios::binary | mode);
+    if (!out) throw fileError("cannot open", path);
+    for (const auto& line : lines) out << line << "\r\n";
+    out.close();
+    if (!out) throw fileError("cannot write", path);
+}
+
+std::vector<std::string> entryLines(const std::vector<Entry>& entries) {
+    std::vector<std::string> lines;
+    for (const auto& [key, value] : entries) lines.push_back(key + "=" + value);
+    return lines;
+}
+
+std::string readWhole(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw fileError("cannot open", path);
+    std::string text(std::istreambuf_iterator<char>(in), {});
+    if (in.bad()) throw fileError("cannot read", path);
+    return text;
+}
+
+std::string stripped(const std::string& text) {
+    const char* blanks = " \t\r\n\v\f";
+    auto first = text.find_first_not_of(blanks);
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+std::optional<std::string>* valueFor(const std::string& key) {
+    if (key == "collectColor6") return &collectColor6;
+    if (key == "collectColor8") return &collectColor8;
+    if (key == "targetX3") return &targetX3;
+    if (key == "targetY3") return &targetY3;
+    if (key == "targetX4") return &targetX4;
+    if (key == "targetY4") return &targetY4;
+    return nullptr;
+}
+
+}  // namespace
+
+fs::path SCRIPT_DIR() {
+    const char* localAppData = std::getenv("LOCALAPPDATA");
+    fs::path root = localAppData != nullptr ? fs::path(localAppData) : platform::homeDirectory();
+    fs::path dir = root / "Clerivo";
+    std::error_code error;
+    if (fs::is_directory(dir, error)) return dir;
+    if (fs::exists(fs::symlink_status(dir, error))) {
+        throw std::runtime_error("cannot use " + dir.string() + " as the data directory: it exists and is not a directory");
+    }
+    fs::create_directories(dir);
+    return dir;
+}
+
+fs::path creating_coords_path() { return SCRIPT_DIR() / kWorkingFile; }
+fs::path completed_coords_path() { return SCRIPT_DIR() / kFinishedFile; }
+
+void startCoordsFile(const std::vector<Entry>& entries) {
+    writeEntries(creating_coords_path(), std::ios::trunc, entryLines(entries));
+}
+
+void appendCoordsFile(const std::vector<Entry>& entries) {
+    writeEntries(creating_coords_path(), std::ios::app, entryLines(entries));
+}
+
+void completeCoordsFile() {
+    const fs::path working = creating_coords_path();
+    const fs::path finished = completed_coords_path();
+    const fs::path inProgress = SCRIPT_DIR() / kFinishedFileInProgress;
+    // Written whole and synced under another name, then renamed over the finished file, so
+    // that an interruption never leaves a finished file cut short.
+    writeEntries(inProgress, std::ios::trunc, splitLines(readWhole(working)));
+    platform::syncFileToDisk(inProgress);
+    fs::rename(inProgress, finished);
+    fs::remove(working);
+}
+
+bool coordsFileExists() { return fs::exists(completed_coords_path()); }
+
+void removeCoordsFile() {
+    const fs::path finished = completed_coords_path();
+    if (!fs::remove(finished)) throw std::runtime_error("cannot delete " + finished.string() + ": it does not exist");
+}
+
+void load_global_variables_from_file(const fs::path& path) {
+    const auto lines = splitLines(readWhole(path));
+    for (std::size_t number = 0; number < lines.size(); ++number) {
+        const std::string line = stripped(lines[number]);
+        const auto equals = line.find('=');
+        if (equals == std::string::npos || line.find('=', equals + 1) != std::string::npos) {
+            throw std::runtime_error("line " + std::to_string(number + 1) + " of " + path.filename().string() +
+                                     " is not one key=value entry: \"" + line + "\"");
+        }
+        if (auto* value = valueFor(line.substr(0, equals))) *value = line.substr(equals + 1);
+    }
+}
+
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::string current;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '\r' || c == '\n') {
+            lines.push_back(current);
+            current.clear();
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else {
+            current += c;
+        }
+    }
+    if (!current.empty()) lines.push_back(current);
+    return lines;
+}
+
+}  // namespace calibration

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace calibration {
+
+// The six calibration values: unset at start, text once the finished file is loaded.
+// 3 is the dialer marker, 4 the default button; 6 and 8 are their away colours.
+extern std::optional<std::string> targetX3;
+extern std::optional<std::string> targetY3;
+extern std::optional<std::string> collectColor6;
+extern std::optional<std::string> targetX4;
+extern std::optional<std::string> targetY4;
+extern std::optional<std::string> collectColor8;
+
+using Entry = std::pair<std::string, std::string>;
+
+// The data directory: "Clerivo" under LOCALAPPDATA when that is set (even empty), else
+// under the home directory. Resolved afresh and created when missing at every call.
+std::filesystem::path SCRIPT_DIR();
+std::filesystem::path creating_coords_path();
+std::filesystem::path completed_coords_path();
+
+// The store operations; every failure goes to the caller as an exception.
+void startCoordsFile(const std::vector<Entry>& entries);
+void appendCoordsFile(const std::vector<Entry>& entries);
+void completeCoordsFile();
+bool coordsFileExists();
+void removeCoordsFile();
+void load_global_variables_from_file(const std::filesystem::path& path);
+
+// Splits text at CR LF, lone LF and lone CR; a line end at the very end adds no empty line.
+std::vector<std::string> splitLines(const std::string& text);
+
+}  // namespace calibration

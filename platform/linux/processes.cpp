@@ -1,0 +1,137 @@
+#include "platform/linux/processes.h"
+
+#include <dirent.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+
+extern char** environ;
+
+namespace platform {
+
+const char* const kExecutableFileName = "Clerivo";
+
+namespace {
+
+std::string errnoText(const char* call) { return std::string(call) + ": " + std::strerror(errno); }
+
+std::optional<std::string> readWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string baseName(const std::string& path) {
+    auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+double bootTime() {
+    std::ifstream in("/proc/stat");
+    std::string key;
+    double value = 0;
+    while (in >> key) {
+        if (key == "btime") {
+            in >> value;
+            return value;
+        }
+        in.ignore(1 << 20, '\n');
+    }
+    return 0;
+}
+
+// comm is cut at 15 characters, so the name comes from the executable link, or from the
+// command line's first word where the link is not readable.
+std::optional<std::string> executableName(const std::string& dir) {
+    char target[4096];
+    ssize_t n = ::readlink((dir + "/exe").c_str(), target, sizeof target - 1);
+    if (n > 0) {
+        target[n] = '\0';
+        std::string name = baseName(target);
+        const std::string deleted = " (deleted)";
+        if (name.size() > deleted.size() && name.ends_with(deleted)) name.resize(name.size() - deleted.size());
+        return name;
+    }
+    auto cmdline = readWhole(dir + "/cmdline");
+    if (!cmdline || cmdline->empty()) return std::nullopt;
+    std::string first = cmdline->substr(0, cmdline->find('\0'));
+    if (first.empty()) return std::nullopt;
+    return baseName(first);
+}
+
+std::optional<double> startTime(const std::string& dir, double boot, long ticks) {
+    auto stat = readWhole(dir + "/stat");
+    if (!stat) return std::nullopt;
+    auto close = stat->rfind(')');
+    if (close == std::string::npos) return std::nullopt;
+    // After the command in parentheses come the fields from number 3 on; start time is 22.
+    std::istringstream fields(stat->substr(close + 2));
+    std::string field;
+    for (int number = 3; number <= 22; ++number) {
+        if (!(fields >> field)) return std::nullopt;
+    }
+    return boot + std::stod(field) / static_cast<double>(ticks);
+}
+
+}  // namespace
+
+std::vector<ProcessRecord> LinuxProcesses::list() {
+    DIR* proc = ::opendir("/proc");
+    if (proc == nullptr) throw std::runtime_error(errnoText("opendir(/proc)"));
+    const double boot = bootTime();
+    const long ticks = ::sysconf(_SC_CLK_TCK);
+    const uid_t me = ::getuid();
+    std::vector<ProcessRecord> records;
+    while (dirent* entry = ::readdir(proc)) {
+        char* end = nullptr;
+        long long pid = std::strtoll(entry->d_name, &end, 10);
+        if (*end != '\0' || pid <= 0) continue;
+        const std::string dir = std::string("/proc/") + entry->d_name;
+        struct stat owner {};
+        if (::stat(dir.c_str(), &owner) != 0 || owner.st_uid != me) continue;  // gone, or another user's
+        auto name = executableName(dir);
+        auto started = startTime(dir, boot, ticks);
+        if (!name || !started) continue;
+        records.push_back({pid, *name, *started});
+    }
+    ::closedir(proc);
+    return records;
+}
+
+void LinuxProcesses::kill(std::int64_t pid, int /*exitCode*/) {
+    // SIGKILL ends the process at once without letting it clean up; its status reads as
+    // killed by signal 9, the exit code asked for.
+    if (::kill(static_cast<pid_t>(pid), SIGKILL) == 0) return;
+    const int error = errno;
+    std::string text = std::string("kill(") + std::to_string(pid) + ", SIGKILL): " + std::strerror(error);
+    auto reason = (error == ESRCH || error == EPERM) ? KillError::Reason::GoneOrDenied : KillError::Reason::Other;
+    throw KillError(reason, text);
+}
+
+void LinuxProcesses::startSelfAndWait(const std::string& startPath) {
+    char self[4096];
+    ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) throw std::runtime_error(errnoText("readlink(/proc/self/exe)"));
+    self[n] = '\0';
+    std::string argument = startPath;
+    char* argv[] = {self, argument.data(), nullptr};
+    pid_t child = 0;
+    if (int rc = ::posix_spawn(&child, self, nullptr, nullptr, argv, environ); rc != 0) {
+        throw std::runtime_error(std::string("posix_spawn(") + self + "): " + std::strerror(rc));
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) throw std::runtime_error(errnoText("waitpid"));
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// The file name of this program's executable on this platform ("Clerivo" or "Clerivo.exe").
+extern const char* const kExecutableFileName;
+
+struct ProcessRecord {
+    std::int64_t pid = 0;
+    std::string name;        // file name of the executable
+    double startTime = 0.0;  // seconds since the epoch
+};
+
+class KillError : public std::runtime_error {
+public:
+    enum class Reason { GoneOrDenied, Other };
+    KillError(Reason reason, const std::string& what) : std::runtime_error(what), reason(reason) {}
+    Reason reason;
+};
+
+class Processes {
+public:
+    virtual ~Processes() = default;
+    // Processes of the current user (and, on Windows, session), in the system's order.
+    // Processes that vanish or refuse access while being read are left out.
+    virtual std::vector<ProcessRecord> list() = 0;
+    // Ends the process at once with the given exit code; throws KillError.
+    virtual void kill(std::int64_t pid, int exitCode) = 0;
+    // Starts this program's own executable with startPath as its single argument, same
+    // environment and working directory, and waits for it to end.
+    virtual void startSelfAndWait(const std::string& startPath) = 0;
+};
+
+}  // namespace platform

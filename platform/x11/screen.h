@@ -1,0 +1,34 @@
+#pragma once
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XShm.h>
+
+#include <chrono>
+
+#include "platform/screen.h"
+
+namespace platform::x11 {
+
+// Captures the root window over a connection of its own, through a shared-memory segment
+// attached once and reused; plain image reads where MIT-SHM is missing. A capture delivers
+// the display's next frame: it waits until one refresh interval has passed since the last.
+class X11Screen : public Screen {
+public:
+    ~X11Screen() override;
+    Frame capture() override;
+    Rgb readPixel(int x, int y) override;
+
+private:
+    void attach();
+
+    Display* display_ = nullptr;
+    XImage* image_ = nullptr;
+    XShmSegmentInfo segment_{};
+    bool shared_ = false;
+    int width_ = 0;
+    int height_ = 0;
+    std::chrono::steady_clock::duration frameInterval_{};
+    std::chrono::steady_clock::time_point lastCapture_{};
+};
+
+}  // namespace platform::x11

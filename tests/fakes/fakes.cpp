@@ -1,0 +1,150 @@
+#include "fakes.h"
+
+#include <cstdlib>
+#include <exception>
+#include <fstream>
+#include <future>
+#include <iterator>
+#include <sstream>
+
+#include "app/monitor.h"
+#include "calibration/store.h"
+#include "platform/thread.h"
+
+namespace fakes {
+
+std::vector<std::string> Recorder::only(const std::string& prefix) const {
+    std::vector<std::string> found;
+    for (const auto& event : events) {
+        if (event.rfind(prefix, 0) == 0) found.push_back(event);
+    }
+    return found;
+}
+
+namespace {
+std::string point(int x, int y) { return std::to_string(x) + "," + std::to_string(y); }
+}  // namespace
+
+FakeScreen::FakeScreen() : pixels_(kWidth * kHeight * 4, 0) {}
+
+void FakeScreen::set(int x, int y, platform::Rgb colour) {
+    auto* p = &pixels_[(y * kWidth + x) * 4];
+    p[0] = colour.b;
+    p[1] = colour.g;
+    p[2] = colour.r;
+}
+
+platform::Frame FakeScreen::capture() {
+    ++captures;
+    if (beforeCapture) beforeCapture(*this, captures);
+    if (!captureError.empty()) throw std::runtime_error(captureError);
+    return platform::Frame{kWidth, kHeight, kWidth * 4, pixels_.data()};
+}
+
+platform::Rgb FakeScreen::readPixel(int x, int y) {
+    if (!readQueue.empty()) {
+        auto colour = readQueue.front();
+        readQueue.pop_front();
+        if (!colour) throw std::runtime_error("XGetImage at (" + point(x, y) + "): BadMatch");
+        return *colour;
+    }
+    return platform::Frame{kWidth, kHeight, kWidth * 4, pixels_.data()}.at(x, y);
+}
+
+void FakeInput::moveTo(int x, int y) {
+    if (!failure.empty()) throw std::runtime_error(failure);
+    r_.add("move " + point(x, y));
+}
+void FakeInput::click(int x, int y) {
+    if (!failure.empty()) throw std::runtime_error(failure);
+    r_.add("click " + point(x, y));
+}
+void FakeInput::doubleClick(int x, int y) {
+    if (!failure.empty()) throw std::runtime_error(failure);
+    r_.add("double " + point(x, y));
+}
+void FakeInput::pressEscape() {
+    if (!failure.empty()) throw std::runtime_error(failure);
+    r_.add("escape");
+}
+
+void FakeListener::listen(const platform::ClickHandler& handler) {
+    r_.add("listen");
+    if (scripts.empty()) throw std::runtime_error("no clicks scripted");
+    auto clicks = scripts.front();
+    scripts.pop_front();
+    for (const auto& click : clicks) {
+        if (handler(click.x, click.y, click.button, click.pressed) == platform::Listening::Stop) {
+            r_.add("stopped");
+            return;
+        }
+    }
+    throw std::runtime_error("the scripted clicks ran out");
+}
+
+void FakeProcesses::kill(std::int64_t pid, int exitCode) {
+    r_.add("kill " + std::to_string(pid) + " " + std::to_string(exitCode));
+    if (auto error = killErrors.find(pid); error != killErrors.end()) throw error->second;
+}
+
+void FakeProcesses::startSelfAndWait(const std::string&) {
+    r_.add("restart");
+    if (onRestart) onRestart();
+}
+
+void FakeAudio::play(std::vector<std::uint8_t> wave) {
+    if (!failure.empty()) throw std::runtime_error(failure);
+    r_.add("play " + std::to_string(wave.size()));
+}
+
+void FakeClock::sleep(double seconds) {
+    std::ostringstream text;
+    text << "sleep " << seconds;
+    r_.add(text.str());
+}
+
+FakeServicesTest::FakeServicesTest() {
+    platform::install({&screen, &input, &listener, &processes, &audio, &clock, &output});
+    ui::setWindow(&window);
+    root_ = std::filesystem::temp_directory_path() /
+            ("store-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+             std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+    std::filesystem::remove_all(root_);
+    std::filesystem::create_directories(root_);
+    ::setenv("LOCALAPPDATA", root_.c_str(), 1);
+    for (auto* value : {&calibration::targetX3, &calibration::targetY3, &calibration::collectColor6,
+                        &calibration::targetX4, &calibration::targetY4, &calibration::collectColor8}) {
+        value->reset();
+    }
+}
+
+FakeServicesTest::~FakeServicesTest() {
+    std::filesystem::remove_all(root_);
+    platform::install({});
+    ui::setWindow(nullptr);
+}
+
+void FakeServicesTest::writeFinishedFile(const std::string& content) const {
+    std::filesystem::create_directories(dataDir());
+    std::ofstream(dataDir() / "ClerivoCoordinates.tmp", std::ios::binary) << content;
+}
+
+std::string FakeServicesTest::readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void onMonitorSizedStack(const std::function<void()>& call) {
+    std::promise<void> done;
+    platform::startDetachedThread(app::kMonitorStackBytes, [&] {
+        try {
+            call();
+            done.set_value();
+        } catch (...) {
+            done.set_exception(std::current_exception());
+        }
+    });
+    done.get_future().get();
+}
+
+}  // namespace fakes

@@ -1,0 +1,169 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "platform/services.h"
+#include "ui/window.h"
+
+namespace fakes {
+
+// Everything the fakes saw, as one ordered list of lines such as "log[success] Dialer Visible",
+// "sleep 0.2", "double 40,50", "restart".
+struct Recorder {
+    std::vector<std::string> events;
+    void add(const std::string& event) { events.push_back(event); }
+    // The events that start with the given prefix, in order.
+    std::vector<std::string> only(const std::string& prefix) const;
+};
+
+class FakeWindow : public ui::Window {
+public:
+    explicit FakeWindow(Recorder& r) : r_(r) {}
+    void log(const std::string& message, const std::string& tag) override { r_.add("log[" + tag + "] " + message); }
+    void update_status(const std::string& status, const std::string& color) override {
+        r_.add("status " + status + " " + color);
+    }
+    void show_default_image() override { r_.add("show default"); }
+    void show_micOn_image() override { r_.add("show micOn"); }
+    void show_micOff_image() override { r_.add("show micOff"); }
+    void show_dialer_image() override { r_.add("show dialer"); }
+    void show_dispo_image() override { r_.add("show dispo"); }
+    void minimise() override { r_.add("minimise"); }
+    void restore() override { r_.add("restore"); }
+    void keepOnTop() override { r_.add("on top"); }
+
+private:
+    Recorder& r_;
+};
+
+// A small screen whose pixels a test sets; beforeCapture may change them for each capture.
+class FakeScreen : public platform::Screen {
+public:
+    static constexpr int kWidth = 64;
+    static constexpr int kHeight = 48;
+    FakeScreen();
+    void set(int x, int y, platform::Rgb colour);
+    platform::Frame capture() override;
+    platform::Rgb readPixel(int x, int y) override;
+
+    int captures = 0;
+    std::function<void(FakeScreen&, int captureNumber)> beforeCapture;
+    std::string captureError;                    // when set, capture throws it
+    // When not empty, readPixel answers these first; an empty entry is a failed read.
+    std::deque<std::optional<platform::Rgb>> readQueue;
+
+private:
+    std::vector<std::uint8_t> pixels_;
+};
+
+class FakeInput : public platform::Input {
+public:
+    explicit FakeInput(Recorder& r) : r_(r) {}
+    void moveTo(int x, int y) override;
+    void click(int x, int y) override;
+    void doubleClick(int x, int y) override;
+    void pressEscape() override;
+    std::string failure;  // when set, every action throws it
+
+private:
+    Recorder& r_;
+};
+
+struct Click {
+    int x;
+    int y;
+    platform::MouseButton button;
+    bool pressed;
+};
+
+// Feeds each listen() the next script of clicks; running out of clicks is an error.
+class FakeListener : public platform::MouseListener {
+public:
+    explicit FakeListener(Recorder& r) : r_(r) {}
+    void listen(const platform::ClickHandler& handler) override;
+    std::deque<std::vector<Click>> scripts;
+
+private:
+    Recorder& r_;
+};
+
+class FakeProcesses : public platform::Processes {
+public:
+    explicit FakeProcesses(Recorder& r) : r_(r) {}
+    std::vector<platform::ProcessRecord> list() override { return listed; }
+    void kill(std::int64_t pid, int exitCode) override;
+    void startSelfAndWait(const std::string& startPath) override;
+
+    std::vector<platform::ProcessRecord> listed;
+    std::map<std::int64_t, platform::KillError> killErrors;
+    std::function<void()> onRestart;  // runs inside each restart; may throw
+
+private:
+    Recorder& r_;
+};
+
+class FakeAudio : public platform::Audio {
+public:
+    explicit FakeAudio(Recorder& r) : r_(r) {}
+    void play(std::vector<std::uint8_t> wave) override;
+    std::string failure;
+
+private:
+    Recorder& r_;
+};
+
+class FakeClock : public platform::Clock {
+public:
+    explicit FakeClock(Recorder& r) : r_(r) {}
+    void sleep(double seconds) override;
+
+private:
+    Recorder& r_;
+};
+
+class FakeOutput : public platform::Output {
+public:
+    explicit FakeOutput(Recorder& r) : r_(r) {}
+    void writeLine(const std::string& line) override { r_.add("out " + line); }
+
+private:
+    Recorder& r_;
+};
+
+// Installs every fake, a fresh data directory (LOCALAPPDATA) and unset calibration values.
+class FakeServicesTest : public ::testing::Test {
+protected:
+    FakeServicesTest();
+    ~FakeServicesTest() override;
+
+    std::filesystem::path dataDir() const { return root_ / "Clerivo"; }
+    void writeFinishedFile(const std::string& content) const;
+    static std::string readFile(const std::filesystem::path& path);
+
+    Recorder recorder;
+    FakeWindow window{recorder};
+    FakeScreen screen;
+    FakeInput input{recorder};
+    FakeListener listener{recorder};
+    FakeProcesses processes{recorder};
+    FakeAudio audio{recorder};
+    FakeClock clock{recorder};
+    FakeOutput output{recorder};
+
+private:
+    std::filesystem::path root_;
+};
+
+// Runs a call on a thread with a stack as large as the monitor thread's and waits for it.
+void onMonitorSizedStack(const std::function<void()>& call);
+
+}  // namespace fakes

@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QLabel>
+#include <QTextEdit>
+#include <fstream>
+
+#include "assets/assets.h"
+#include "assets/base64.h"
+#include "fakes.h"
+#include "qt_application.h"
+#include "ui/artwork.h"
+#include "ui/audio_monitor_gui.h"
+
+namespace {
+
+std::string pngBase64(const QImage& image) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return assets::encodeBase64(reinterpret_cast<const std::uint8_t*>(png.data()), png.size());
+}
+
+TEST(FittedSize, KeepsTheAspectAndNeverEnlarges) {
+    const std::pair<QSize, QSize> cases[] = {
+        {{200, 300}, {200, 300}}, {{460, 400}, {230, 200}}, {{100, 800}, {50, 400}},
+        {{230, 400}, {230, 400}}, {{256, 256}, {230, 230}}, {{250, 250}, {230, 230}},
+        {{5000, 1}, {230, 1}},    {{1, 5000}, {1, 400}},
+    };
+    for (auto [picture, shown] : cases) EXPECT_EQ(ui::fittedSize(picture), shown) << picture.width() << "x" << picture.height();
+}
+
+TEST(Lanczos, AConstantColourStaysExactlyConstant) {
+    WithQtApplication qt;
+    // Opaque, so that premultiplied storage loses nothing; the edges must not fade either.
+    QImage flat(256, 256, QImage::Format_ARGB32);
+    flat.fill(QColor(30, 144, 255));
+    QImage scaled = ui::scaledLanczos(flat, {230, 230});
+    ASSERT_EQ(scaled.size(), QSize(230, 230));
+    for (int y = 0; y < scaled.height(); ++y) {
+        for (int x = 0; x < scaled.width(); ++x) {
+            ASSERT_EQ(scaled.pixelColor(x, y), QColor(30, 144, 255)) << x << "," << y;
+        }
+    }
+    QImage clear(256, 256, QImage::Format_ARGB32);
+    clear.fill(Qt::transparent);
+    EXPECT_EQ(ui::scaledLanczos(clear, {230, 230}).pixelColor(115, 115).alpha(), 0);
+}
+
+class ArtworkTest : public WithQtApplication, public fakes::FakeServicesTest {
+protected:
+    QString consoleText(QWidget& root) { return root.findChild<QTextEdit*>("console")->toPlainText(); }
+};
+
+TEST_F(ArtworkTest, EachPictureFailsByItselfWithItsOwnLine) {
+    QImage picture(460, 400, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    AudioMonitorGUI::PictureTexts texts{" \n  ", "QUJDR", assets::encodeBase64(reinterpret_cast<const std::uint8_t*>("not a picture"), 13),
+                                        pngBase64(picture), "\n   " + pngBase64(picture) + "\n  "};
+    QWidget root;
+    AudioMonitorGUI gui(&root, texts);
+    const QString text = consoleText(root);
+    EXPECT_TRUE(text.contains("] Default image data is empty\n"));
+    EXPECT_TRUE(text.contains("] Error loading MicOn image: Invalid base64-encoded string"));
+    EXPECT_TRUE(text.contains("] Error loading listening image: "));
+    EXPECT_FALSE(text.contains("dialer image"));
+    EXPECT_FALSE(text.contains("dispo image"));
+
+    bool placeholder = false;
+    for (auto* label : root.findChildren<QLabel*>()) placeholder = placeholder || label->text() == "\nIMAGE\nPLACEHOLDER";
+    EXPECT_TRUE(placeholder);
+
+    gui.show_default_image();
+    gui.show_micOn_image();
+    gui.show_dialer_image();
+    EXPECT_TRUE(consoleText(root).endsWith("] Default image not loaded\n[" + consoleText(root).right(28).left(8) +
+                                           "] Listening image not loaded\n") ||
+                consoleText(root).contains("] Listening image not loaded\n"));
+    auto* image = root.findChildren<QLabel*>().at(3);
+    EXPECT_EQ(image->pixmap().size(), QSize(230, 200));
+}
+
+TEST_F(ArtworkTest, TheBuiltInPicturesAllComeOutAt230) {
+    QWidget root;
+    AudioMonitorGUI gui(&root);
+    EXPECT_EQ(consoleText(root), "");
+    auto* image = root.findChildren<QLabel*>().at(3);
+    EXPECT_EQ(image->pixmap().size(), QSize(230, 230));
+}
+
+TEST_F(ArtworkTest, AChangedIconFileIsReplacedAtTheNextStart) {
+    std::filesystem::create_directories(dataDir());
+    std::ofstream(dataDir() / "ClerivoIcon.ico") << "changed by the user";
+    QWidget root;
+    AudioMonitorGUI gui(&root);
+    const auto bytes = assets::decodeBase64(assets::ICON_BASE64());
+    EXPECT_EQ(readFile(dataDir() / "ClerivoIcon.ico"), std::string(bytes.begin(), bytes.end()));
+    EXPECT_FALSE(root.windowIcon().isNull());
+}
+
+}  // namespace

@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QTimer>
+#include <QWidget>
+#include <thread>
+
+#include "fakes.h"
+#include "qt_application.h"
+#include "ui/audio_monitor_gui.h"
+#include "ui/qt_window.h"
+
+namespace {
+
+class GuiTest : public WithQtApplication, public fakes::FakeServicesTest {
+protected:
+    GuiTest() {
+        gui = std::make_unique<AudioMonitorGUI>(&root);
+        console = root.findChild<QTextEdit*>("console");
+    }
+    QString text() const { return console->toPlainText(); }
+    QColor colourAt(int position) const {
+        QTextCursor cursor(console->document());
+        cursor.setPosition(position + 1);
+        return cursor.charFormat().foreground().color();
+    }
+
+    QWidget root;
+    std::unique_ptr<AudioMonitorGUI> gui;
+    QTextEdit* console = nullptr;
+};
+
+TEST_F(GuiTest, TheWindowIsBuiltAt1000By600CentredWithItsTitle) {
+    const QRect screen = QApplication::primaryScreen()->geometry();
+    EXPECT_EQ(root.size(), QSize(1000, 600));
+    EXPECT_EQ(root.pos(), QPoint(screen.width() / 2 - 500, screen.height() / 2 - 300));
+    EXPECT_EQ(root.windowTitle(), "Clerivo - https://www.clerivo.example");
+    EXPECT_TRUE(std::filesystem::exists(dataDir() / "ClerivoIcon.ico"));
+}
+
+TEST_F(GuiTest, LogPrefixesTheTimeAndColoursEachPart) {
+    gui->log("Coordinates Found.", "success");
+    static const QRegularExpression line("^\\[\\d\\d:\\d\\d:\\d\\d\\] Coordinates Found.\n$");
+    EXPECT_TRUE(line.match(text()).hasMatch()) << text().toStdString();
+    EXPECT_EQ(colourAt(0), QColor("#6c7086"));
+    EXPECT_EQ(colourAt(12), QColor("#a6e3a1"));
+}
+
+TEST_F(GuiTest, LogColoursEveryTagAndUnknownOnesInTheConsoleColour) {
+    const std::pair<const char*, const char*> tags[] = {
+        {"title", "#8F00FF"}, {"info", "#89dceb"}, {"success", "#a6e3a1"},
+        {"warning", "#FF0000"}, {"error", "#f38ba8"}, {"shouting", "#cdd6f4"}};
+    for (auto [tag, colour] : tags) {
+        console->clear();
+        gui->log("x", tag);
+        EXPECT_EQ(colourAt(11), QColor(colour)) << tag;
+    }
+}
+
+TEST_F(GuiTest, LinesBreaksAndEmptyMessages) {
+    gui->log("one\ntwo");
+    gui->log("");
+    QStringList lines = text().split('\n');
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_TRUE(lines[0].endsWith("] one"));
+    EXPECT_EQ(lines[1], "two");
+    EXPECT_TRUE(lines[2].startsWith("[") && lines[2].endsWith("] "));
+}
+
+TEST_F(GuiTest, LogAppendsAtTheEndWhateverTheUserDid) {
+    gui->log("first");
+    QTextCursor cursor(console->document());
+    cursor.setPosition(0);
+    console->setTextCursor(cursor);
+    console->insertPlainText("typed");
+    console->moveCursor(QTextCursor::Start);
+    gui->log("second");
+    EXPECT_TRUE(text().startsWith("typed["));
+    EXPECT_TRUE(text().endsWith("] second\n"));
+}
+
+TEST_F(GuiTest, UpdateStatusShowsTheCircleAndColour) {
+    auto* status = root.findChildren<QLabel*>().at(2);
+    EXPECT_EQ(status->text(), QString::fromUtf8("\u25CF MONITORING"));
+    gui->update_status("INITIALIZING", "#89dceb");
+    EXPECT_EQ(status->text(), QString::fromUtf8("\u25CF INITIALIZING"));
+    EXPECT_TRUE(status->styleSheet().contains("#89dceb"));
+    gui->update_status("", "#89dceb");
+    EXPECT_EQ(status->text(), QString::fromUtf8("\u25CF "));
+}
+
+TEST_F(GuiTest, CallsFromAnotherThreadRunOnTheUiThreadInOrderAndWait) {
+    ui::QtWindow window(*gui);
+    bool done = false;
+    std::thread caller([&] {
+        window.log("a");
+        window.update_status("MONITORING", "#89dceb");
+        window.log("b");
+        done = true;
+        QMetaObject::invokeMethod(qApp, [] { QApplication::exit(0); }, Qt::QueuedConnection);
+    });
+    QApplication::exec();
+    caller.join();
+    EXPECT_TRUE(done);
+    QStringList lines = text().split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].endsWith("] a"));
+    EXPECT_TRUE(lines[1].endsWith("] b"));
+    window.log("from the UI thread runs directly");
+    EXPECT_TRUE(text().endsWith("runs directly\n"));
+}
+
+}  // namespace

@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include "app/monitor.h"
+#include "fakes.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class MonitorTest : public fakes::FakeServicesTest {};
+
+TEST_F(MonitorTest, FoundFileIsLoadedAndItsValuesWrittenBeforeTheWatchStarts) {
+    // A marker coordinate that is no whole number stops the watch before its guard.
+    writeFinishedFile("targetX3=abc\r\ntargetY3=20\r\ncollectColor5=(1, 2, 3)\r\ncollectColor6=(4, 5, 6)\r\n"
+                      "targetX4=30\r\ntargetY4=40\r\ncollectColor7=(7, 8, 9)\r\ncollectColor8=(0, 0, 0)\r\n");
+    app::monitorThreadBody();
+    EXPECT_EQ(recorder.events,
+              (Lines{"minimise", "out No processes found matching 'Clerivo'.", "out found",
+                     "log[success] Coordinates Found.", "show micOn", "out (4, 5, 6)", "out (0, 0, 0)", "out abc",
+                     "out 20", "out 30", "out 40", "out checking color",
+                     "log[error] Monitoring stopped: targetX3 is not a whole number: \"abc\". Press \"Reset "
+                     "Coordinates\" to set up again."}));
+}
+
+TEST_F(MonitorTest, AMalformedFileIsReportedInsteadOfLeftSilent) {
+    writeFinishedFile("targetX3=1\r\n\r\n");
+    app::monitorThreadBody();
+    EXPECT_EQ(recorder.events,
+              (Lines{"minimise", "out No processes found matching 'Clerivo'.", "out found",
+                     "log[success] Coordinates Found.", "show micOn",
+                     "log[error] Monitoring stopped: line 2 of ClerivoCoordinates.tmp is not one key=value entry: "
+                     "\"\". Press \"Reset Coordinates\" to set up again."}));
+}
+
+TEST_F(MonitorTest, UnsetValuesAreWrittenAsEmptyLines) {
+    writeFinishedFile("targetX3=5\r\n");
+    app::monitorThreadBody();
+    auto out = recorder.only("out");
+    ASSERT_GE(out.size(), 9u);
+    EXPECT_EQ(Lines(out.begin() + 2, out.begin() + 9),
+              (Lines{"out ", "out ", "out 5", "out ", "out ", "out ", "out checking color"}));
+    EXPECT_EQ(recorder.events.back(),
+              "log[error] Monitoring stopped: targetY3 is not set. Press \"Reset Coordinates\" to set up again.");
+}
+
+TEST_F(MonitorTest, WithoutAFileTheSetupBeginsAndItsFailureIsReported) {
+    audio.failure = "Mix_OpenAudio: Couldn't open audio device";
+    app::monitorThreadBody();
+    EXPECT_EQ(recorder.events,
+              (Lines{"minimise", "out No processes found matching 'Clerivo'.", "restore", "show dialer",
+                     "status CUSTOMIZING #89dceb", "log[warning] Coordinates Not Found:",
+                     "log[success] Only 2 clicks needed for setup.",
+                     "log[success] First, right-click the part of the dialer that doesn't change on or off a call.",
+                     "log[error] Monitoring stopped: Mix_OpenAudio: Couldn't open audio device. Press \"Reset "
+                     "Coordinates\" to set up again."}));
+}
+
+}  // namespace

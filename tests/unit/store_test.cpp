@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <optional>
+
+#include "calibration/store.h"
+#include "fakes.h"
+
+namespace {
+
+using calibration::completed_coords_path;
+using calibration::load_global_variables_from_file;
+using std::nullopt;
+using Values = std::vector<std::optional<std::string>>;  // X3, Y3, colour6, X4, Y4, colour8
+
+Values loaded() {
+    using namespace calibration;
+    return {targetX3, targetY3, collectColor6, targetX4, targetY4, collectColor8};
+}
+
+class StoreTest : public fakes::FakeServicesTest {};
+
+struct LoadCase {
+    const char* name;
+    const char* content;
+    bool fails;
+    Values expected;
+};
+
+TEST_F(StoreTest, LoadFollowsTheLineRules) {
+    const LoadCase cases[] = {
+        {"complete file", "targetX3=10\r\ntargetY3=20\r\ncollectColor5=(1, 2, 3)\r\ncollectColor6=(4, 5, 6)\r\n"
+                          "targetX4=30\r\ntargetY4=40\r\ncollectColor7=(7, 8, 9)\r\ncollectColor8=(0, 0, 0)\r\n",
+         false, {"10", "20", "(4, 5, 6)", "30", "40", "(0, 0, 0)"}},
+        {"empty file", "", false, {nullopt, nullopt, nullopt, nullopt, nullopt, nullopt}},
+        {"lone LF line ends", "targetX3=1\ntargetY3=2\n", false, {"1", "2", nullopt, nullopt, nullopt, nullopt}},
+        {"lone CR line ends", "targetX3=1\rtargetY3=2", false, {"1", "2", nullopt, nullopt, nullopt, nullopt}},
+        {"duplicate keys, last wins", "targetX4=1\r\ntargetX4=2\r\n", false,
+         {nullopt, nullopt, nullopt, "2", nullopt, nullopt}},
+        {"key in other capitals is ignored", "TargetX3=5\r\n", false,
+         {nullopt, nullopt, nullopt, nullopt, nullopt, nullopt}},
+        {"blank before = makes the key unknown", "targetX3 =5\r\n", false,
+         {nullopt, nullopt, nullopt, nullopt, nullopt, nullopt}},
+        {"blank after = stays in the value", "targetX3= 5\r\n", false,
+         {" 5", nullopt, nullopt, nullopt, nullopt, nullopt}},
+        {"blanks at the ends are removed", "  \ttargetY3=7  \r\n", false,
+         {nullopt, "7", nullopt, nullopt, nullopt, nullopt}},
+        {"negative coordinate", "targetX3=-1280\r\n", false, {"-1280", nullopt, nullopt, nullopt, nullopt, nullopt}},
+        {"not a number loads as text", "targetY4=abc\r\n", false, {nullopt, nullopt, nullopt, nullopt, "abc", nullopt}},
+        {"empty value", "targetX3=\r\n", false, {"", nullopt, nullopt, nullopt, nullopt, nullopt}},
+        {"blank line in the middle", "targetX3=1\r\n\r\ntargetY3=2\r\n", true, {"1", nullopt, nullopt, nullopt, nullopt, nullopt}},
+        {"extra empty line at the end", "targetX3=1\r\n\r\n", true, {"1", nullopt, nullopt, nullopt, nullopt, nullopt}},
+        {"two equals signs", "targetX3=1=2\r\n", true, {nullopt, nullopt, nullopt, nullopt, nullopt, nullopt}},
+        {"line without equals", "targetX3\r\n", true, {nullopt, nullopt, nullopt, nullopt, nullopt, nullopt}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (auto* value : {&calibration::targetX3, &calibration::targetY3, &calibration::collectColor6,
+                            &calibration::targetX4, &calibration::targetY4, &calibration::collectColor8}) {
+            value->reset();
+        }
+        writeFinishedFile(c.content);
+        if (c.fails) {
+            EXPECT_THROW(load_global_variables_from_file(completed_coords_path()), std::runtime_error);
+        } else {
+            EXPECT_NO_THROW(load_global_variables_from_file(completed_coords_path()));
+        }
+        EXPECT_EQ(loaded(), c.expected);
+    }
+}
+
+TEST_F(StoreTest, AGuidedSetupWritesTheEightLinesWithCrLf) {
+    using namespace calibration;
+    startCoordsFile({{"targetX3", "10"}, {"targetY3", "-20"}, {"collectColor5", "(1, 2, 3)"}});
+    appendCoordsFile({{"collectColor6", "(4, 5, 6)"}});
+    appendCoordsFile({{"targetX4", "30"}, {"targetY4", "40"}, {"collectColor7", "(7, 8, 9)"}});
+    appendCoordsFile({{"collectColor8", "(0, 0, 0)"}});
+    EXPECT_FALSE(coordsFileExists());
+    completeCoordsFile();
+
+    EXPECT_TRUE(coordsFileExists());
+    EXPECT_FALSE(std::filesystem::exists(creating_coords_path()));
+    EXPECT_EQ(readFile(completed_coords_path()),
+              "targetX3=10\r\ntargetY3=-20\r\ncollectColor5=(1, 2, 3)\r\ncollectColor6=(4, 5, 6)\r\n"
+              "targetX4=30\r\ntargetY4=40\r\ncollectColor7=(7, 8, 9)\r\ncollectColor8=(0, 0, 0)\r\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dataDir()), {}), 1) << "no file left beside it";
+}
+
+TEST_F(StoreTest, StartEmptiesAWorkingFileLeftBehind) {
+    using namespace calibration;
+    startCoordsFile({{"targetX3", "1"}, {"targetY3", "2"}, {"collectColor5", "(1, 1, 1)"}});
+    appendCoordsFile({{"collectColor6", "(2, 2, 2)"}});
+    startCoordsFile({{"targetX3", "5"}});
+    EXPECT_EQ(readFile(creating_coords_path()), "targetX3=5\r\n");
+}
+
+TEST_F(StoreTest, CompletionThatFailsLeavesTheFinishedFileWhole) {
+    writeFinishedFile("targetX3=1\r\n");
+    EXPECT_ANY_THROW(calibration::completeCoordsFile());  // there is no working file
+    EXPECT_EQ(readFile(completed_coords_path()), "targetX3=1\r\n");
+}
+
+TEST_F(StoreTest, RemoveDeletesOnlyTheFinishedFile) {
+    calibration::startCoordsFile({{"targetX3", "1"}});
+    writeFinishedFile("targetX3=1\r\n");
+    calibration::removeCoordsFile();
+    EXPECT_FALSE(calibration::coordsFileExists());
+    EXPECT_TRUE(std::filesystem::exists(calibration::creating_coords_path()));
+}
+
+class DataDirectoryTest : public fakes::FakeServicesTest {
+protected:
+    std::filesystem::path scratch = std::filesystem::temp_directory_path() / ("data-dir-test-" + std::to_string(::getpid()));
+    void SetUp() override {
+        std::filesystem::remove_all(scratch);
+        std::filesystem::create_directories(scratch);
+    }
+    void TearDown() override {
+        std::filesystem::current_path(std::filesystem::temp_directory_path());
+        std::filesystem::remove_all(scratch);
+    }
+};
+
+TEST_F(DataDirectoryTest, UnsetLocalAppDataMeansTheHomeDirectory) {
+    ::unsetenv("LOCALAPPDATA");
+    const char* home = std::getenv("HOME");
+    std::string saved = home ? home : "";
+    ::setenv("HOME", scratch.c_str(), 1);
+    auto dir = calibration::SCRIPT_DIR();
+    ::setenv("HOME", saved.c_str(), 1);
+    EXPECT_EQ(dir, scratch / "Clerivo");
+    EXPECT_TRUE(std::filesystem::is_directory(dir));
+}
+
+TEST_F(DataDirectoryTest, EmptyLocalAppDataMeansTheWorkingDirectory) {
+    ::setenv("LOCALAPPDATA", "", 1);
+    std::filesystem::current_path(scratch);
+    EXPECT_EQ(calibration::SCRIPT_DIR(), std::filesystem::path("Clerivo"));
+    EXPECT_TRUE(std::filesystem::is_directory(scratch / "Clerivo"));
+}
+
+TEST_F(DataDirectoryTest, AMissingLocalAppDataIsCreatedWithIt) {
+    ::setenv("LOCALAPPDATA", (scratch / "a" / "b").c_str(), 1);
+    EXPECT_EQ(calibration::SCRIPT_DIR(), scratch / "a" / "b" / "Clerivo");
+    EXPECT_TRUE(std::filesystem::is_directory(scratch / "a" / "b" / "Clerivo"));
+}
+
+TEST_F(DataDirectoryTest, AFileNamedClerivoMakesEveryOperationFail) {
+    ::setenv("LOCALAPPDATA", scratch.c_str(), 1);
+    std::ofstream(scratch / "Clerivo") << "not a directory";
+    EXPECT_THROW(calibration::SCRIPT_DIR(), std::runtime_error);
+    EXPECT_ANY_THROW(calibration::startCoordsFile({{"targetX3", "1"}}));
+    EXPECT_ANY_THROW(calibration::coordsFileExists());
+}
+
+}  // namespace

@@ -1,0 +1,104 @@
+#include "ui/artwork.h"
+
+#include <pixman.h>
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImageReader>
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+
+#include "assets/base64.h"
+#include "calibration/store.h"
+
+namespace ui {
+namespace {
+
+constexpr int kMaxWidth = 230;
+constexpr int kMaxHeight = 400;
+
+using PixmanImage = std::unique_ptr<pixman_image_t, decltype(&pixman_image_unref)>;
+
+PixmanImage wrap(QImage& image) {
+    return PixmanImage(pixman_image_create_bits(PIXMAN_a8r8g8b8, image.width(), image.height(),
+                                                reinterpret_cast<uint32_t*>(image.bits()),
+                                                static_cast<int>(image.bytesPerLine())),
+                       &pixman_image_unref);
+}
+
+}  // namespace
+
+std::filesystem::path writeIconFile(const std::string& iconBase64) {
+    const auto bytes = assets::decodeBase64(iconBase64);
+    const auto path = calibration::SCRIPT_DIR() / "ClerivoIcon.ico";
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) throw std::runtime_error("cannot write " + path.string());
+    return path;
+}
+
+QSize fittedSize(QSize picture) {
+    const int w = picture.width();
+    const int h = picture.height();
+    if (w <= kMaxWidth && h <= kMaxHeight) return picture;
+    // Compare 230/w with 400/h without rounding: the smaller ratio binds.
+    if (static_cast<long long>(kMaxWidth) * h <= static_cast<long long>(kMaxHeight) * w) {
+        return {kMaxWidth, std::max(1, static_cast<int>(std::lround(static_cast<double>(h) * kMaxWidth / w)))};
+    }
+    return {std::max(1, static_cast<int>(std::lround(static_cast<double>(w) * kMaxHeight / h))), kMaxHeight};
+}
+
+QImage scaledLanczos(const QImage& picture, QSize size) {
+    // pixman works on premultiplied alpha, which is also what keeps transparent edges from
+    // bleeding their hidden colour into the picture.
+    QImage source = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage target(size, QImage::Format_ARGB32_Premultiplied);
+    const double scaleX = static_cast<double>(source.width()) / size.width();
+    const double scaleY = static_cast<double>(source.height()) / size.height();
+
+    PixmanImage src = wrap(source);
+    PixmanImage dst = wrap(target);
+    if (!src || !dst) throw std::runtime_error("pixman_image_create_bits failed");
+    pixman_transform_t transform;
+    pixman_transform_init_scale(&transform, pixman_double_to_fixed(scaleX), pixman_double_to_fixed(scaleY));
+    pixman_image_set_transform(src.get(), &transform);
+    int count = 0;
+    std::unique_ptr<pixman_fixed_t, decltype(&free)> params(
+        pixman_filter_create_separable_convolution(&count, pixman_double_to_fixed(std::max(scaleX, 1.0)),
+                                                   pixman_double_to_fixed(std::max(scaleY, 1.0)),
+                                                   PIXMAN_KERNEL_IMPULSE, PIXMAN_KERNEL_IMPULSE,
+                                                   PIXMAN_KERNEL_LANCZOS3, PIXMAN_KERNEL_LANCZOS3, 4, 4),
+        &free);
+    if (!params) throw std::runtime_error("pixman_filter_create_separable_convolution failed");
+    pixman_image_set_filter(src.get(), PIXMAN_FILTER_SEPARABLE_CONVOLUTION, params.get(), count);
+    // Without PAD the pixels beyond the edge count as transparent and the edges fade.
+    pixman_image_set_repeat(src.get(), PIXMAN_REPEAT_PAD);
+    pixman_image_composite32(PIXMAN_OP_SRC, src.get(), nullptr, dst.get(), 0, 0, 0, 0, 0, 0, size.width(),
+                             size.height());
+    return target.convertToFormat(QImage::Format_ARGB32);
+}
+
+QPixmap preparePanelImage(const std::string& base64Text) {
+    const auto bytes = assets::decodeBase64(base64Text);
+    QByteArray data(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+    QBuffer buffer(&data);
+    QImageReader reader(&buffer);
+    QImage picture = reader.read();
+    if (picture.isNull()) throw std::runtime_error(reader.errorString().toStdString());
+
+    const QSize size = fittedSize(picture.size());
+    if (size != picture.size()) picture = scaledLanczos(picture, size);
+
+    QByteArray png;
+    QBuffer pngBuffer(&png);
+    pngBuffer.open(QIODevice::WriteOnly);
+    if (!picture.save(&pngBuffer, "PNG")) throw std::runtime_error("cannot encode the scaled picture as PNG");
+    QPixmap prepared;
+    if (!prepared.loadFromData(png, "PNG")) throw std::runtime_error("cannot build an image from the PNG data");
+    return prepared;
+}
+
+}  // namespace ui

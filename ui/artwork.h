@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QImage>
+#include <QPixmap>
+#include <QSize>
+#include <QString>
+#include <filesystem>
+
+namespace ui {
+
+// The icon step: writes the built-in icon as "ClerivoIcon.ico" into the data directory,
+// replacing what was there, and gives the file's path.
+std::filesystem::path writeIconFile(const std::string& iconBase64);
+
+// The size a picture is shown at: within 230 wide and 400 high, aspect kept, never
+// enlarged; the binding side exact, the other rounded and at least 1.
+QSize fittedSize(QSize picture);
+
+// Scales with a Lanczos-3 filter; alpha is kept.
+QImage scaledLanczos(const QImage& picture, QSize size);
+
+// Decodes base64 picture text into a prepared panel image. Throws std::exception with the
+// failing decoder's message.
+QPixmap preparePanelImage(const std::string& base64Text);
+
+}  // namespace ui

@@ -1,0 +1,268 @@
+#include "ui/audio_monitor_gui.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QTime>
+#include <QVBoxLayout>
+#include <map>
+#include <stdexcept>
+
+#include "assets/assets.h"
+#include "calibration/setup.h"
+#include "ui/artwork.h"
+
+namespace {
+
+const char* const kConsoleText = "#cdd6f4";
+
+QFont consolas(int points, bool bold = false) {
+    QFont font;
+    // Consolas where it is installed; otherwise the nearest monospaced family.
+    font.setFamilies({"Consolas", "DejaVu Sans Mono", "Liberation Mono", "monospace"});
+    font.setStyleHint(QFont::Monospace);
+    font.setPointSize(points);
+    font.setBold(bold);
+    return font;
+}
+
+QString css(const char* text) { return QString::fromLatin1(text); }
+
+void paintBackground(QWidget* widget, const char* background) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, QColor(background));
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+QFrame* frame(QWidget* parent, const char* background) {
+    auto* made = new QFrame(parent);
+    made->setFrameShape(QFrame::NoFrame);
+    paintBackground(made, background);
+    return made;
+}
+
+QLabel* label(QWidget* parent, const QString& text, const QFont& font, const char* fg, const char* bg) {
+    auto* made = new QLabel(text, parent);
+    made->setFont(font);
+    made->setStyleSheet(css("QLabel { color: %1; background: %2; }").arg(fg, bg));
+    return made;
+}
+
+QVBoxLayout* column(QWidget* parent) {
+    auto* layout = new QVBoxLayout(parent);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return layout;
+}
+
+// Adds a widget with empty space above and below it, as a packing layout's margins would.
+void addPadded(QVBoxLayout* layout, QWidget* widget, int above, int below, Qt::Alignment align = {}, int stretch = 0) {
+    if (above > 0) layout->addSpacing(above);
+    layout->addWidget(widget, stretch, align);
+    if (below > 0) layout->addSpacing(below);
+}
+
+const std::map<std::string, const char*>& tagColours() {
+    static const std::map<std::string, const char*> colours{
+        {"title", "#8F00FF"},   {"info", "#89dceb"},  {"success", "#a6e3a1"},
+        {"warning", "#FF0000"}, {"error", "#f38ba8"}, {"timestamp", "#6c7086"},
+    };
+    return colours;
+}
+
+QTextCharFormat tagFormat(const std::string& tag) {
+    QTextCharFormat format;
+    auto found = tagColours().find(tag);
+    format.setForeground(QColor(found != tagColours().end() ? found->second : kConsoleText));
+    return format;
+}
+
+}  // namespace
+
+AudioMonitorGUI::PictureTexts AudioMonitorGUI::PictureTexts::builtIn() {
+    return {assets::IMAGE_BASE64(), assets::IMAGE_MICON_BASE64(), assets::IMAGE_MICOFF_BASE64(),
+            assets::IMAGE_DIALER_BASE64(), assets::IMAGE_ATTENDANT_BASE64()};
+}
+
+AudioMonitorGUI::AudioMonitorGUI(QWidget* root_, const PictureTexts& pictures) {
+    ICON_BASE64 = assets::ICON_BASE64();
+    const auto iconPath = ui::writeIconFile(ICON_BASE64);
+    root = root_;
+    root->setWindowTitle(QString("Clerivo - ") + kVendorAddress);
+    QIcon icon(QString::fromStdString(iconPath.string()));
+    if (icon.availableSizes().isEmpty()) throw std::runtime_error("cannot set the window icon from " + iconPath.string());
+    root->setWindowIcon(icon);
+    QApplication::processEvents();
+
+    const QRect screen = QApplication::primaryScreen()->geometry();
+    root->resize(1000, 600);
+    root->move(screen.width() / 2 - 500, screen.height() / 2 - 300);
+    paintBackground(root, "#1e1e2e");
+
+    IMAGE_BASE64 = pictures.defaultImage;
+    IMAGE_MICON_BASE64 = pictures.micOn;
+    IMAGE_MICOFF_BASE64 = pictures.micOff;
+    IMAGE_DIALER_BASE64 = pictures.dialer;
+    IMAGE_ATTENDANT_BASE64 = pictures.attendant;
+    setup_ui();
+}
+
+void AudioMonitorGUI::setup_ui() {
+    auto* window = column(root);
+    window->setContentsMargins(10, 10, 10, 0);
+
+    auto* main_frame = frame(root, "#1e1e2e");
+    window->addWidget(main_frame, 1);
+    auto* columns = new QHBoxLayout(main_frame);
+    columns->setContentsMargins(0, 0, 0, 0);
+    columns->setSpacing(0);
+
+    auto* left_frame = frame(main_frame, "#1e1e2e");
+    columns->addWidget(left_frame, 1);
+    columns->addSpacing(5 + 5);
+    auto* left = column(left_frame);
+    addPadded(left, label(left_frame, "CLERIVO CONSOLE", consolas(12, true), "#89dceb", "#1e1e2e"), 0, 5,
+              Qt::AlignHCenter);
+    console = new QTextEdit(left_frame);
+    console->setFont(consolas(10));
+    console->setAcceptRichText(false);
+    console->setLineWrapMode(QTextEdit::WidgetWidth);
+    console->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    console->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    console->setObjectName("console");
+    // The palette's text colour paints the insertion cursor; logged text carries its own.
+    QPalette palette = console->palette();
+    palette.setColor(QPalette::Text, QColor("#f5e0dc"));
+    console->setPalette(palette);
+    console->setStyleSheet(css("QTextEdit#console { background: #11111b; border: 1px solid #45475a; padding: 2px; }"
+                               "QTextEdit#console:focus { border: 1px solid #89dceb; }"));
+    QTextCharFormat typed = tagFormat("");
+    console->setCurrentCharFormat(typed);
+    left->addWidget(console, 1);
+
+    auto* right_frame = frame(main_frame, "#1e1e2e");
+    right_frame->setFixedWidth(250);
+    columns->addWidget(right_frame);
+    auto* right = column(right_frame);
+
+    auto* status_frame = frame(right_frame, "#181825");
+    addPadded(right, status_frame, 0, 10);
+    auto* status = column(status_frame);
+
+    auto* button_frame = new QWidget(root);
+    window->addSpacing(10);
+    window->addWidget(button_frame, 0, Qt::AlignHCenter);
+    auto* buttons = column(button_frame);
+    auto* reset = new QPushButton("Reset Coordinates", button_frame);
+    reset->setFont(consolas(9, true));
+    reset->setStyleSheet(css("QPushButton { color: #6c7086; background: #181825; padding: 4px 8px; }"));
+    buttons->addWidget(reset);
+    QObject::connect(reset, &QPushButton::clicked, [] { calibration::write_slogan(); });
+
+    addPadded(status, label(status_frame, "STATUS", consolas(9, true), "#6c7086", "#181825"), 5, 5,
+              Qt::AlignHCenter);
+    status_label = label(status_frame, "\u25CF MONITORING", consolas(11, true), "#a6e3a1", "#181825");
+    addPadded(status, status_label, 0, 5, Qt::AlignHCenter);
+
+    image_container = frame(right_frame, "#181825");
+    addPadded(right, image_container, 0, 10, {}, 1);
+    auto* images = column(image_container);
+    image_label = new QLabel(image_container);
+    image_label->setAlignment(Qt::AlignCenter);
+    image_label->setStyleSheet(css("QLabel { background: #181825; }"));
+    images->addWidget(image_label, 1, Qt::AlignHCenter);
+
+    _load_images();
+
+    auto* stats_frame = frame(right_frame, "#181825");
+    right->addWidget(stats_frame);
+    auto* stats = column(stats_frame);
+    addPadded(stats, label(stats_frame, "STATISTICS", consolas(9, true), "#6c7086", "#181825"), 5, 5,
+              Qt::AlignHCenter);
+    stats_text = label(stats_frame, "Checks: 0\nAlerts: 0", consolas(9), "#cdd6f4", "#181825");
+    stats_text->setAlignment(Qt::AlignLeft);
+    addPadded(stats, stats_text, 0, 5, Qt::AlignHCenter);
+}
+
+void AudioMonitorGUI::_load_images() {
+    struct Picture {
+        const std::string& text;
+        QPixmap& slot;
+        const char* emptyLine;
+        const char* failedLine;
+        bool isDefault;
+    };
+    const Picture pictures[] = {
+        {IMAGE_BASE64, photo_default, "Default image data is empty", "Error loading default image: ", true},
+        {IMAGE_MICON_BASE64, photo_micOn, "MicOn image data is empty", "Error loading MicOn image: ", false},
+        {IMAGE_MICOFF_BASE64, photo_micOff, "Listening image data is empty", "Error loading listening image: ", false},
+        {IMAGE_DIALER_BASE64, photo_dialer, "Dialer image data is empty", "Error loading dialer image: ", false},
+        {IMAGE_ATTENDANT_BASE64, photo_dispo, "Attendant image data is empty", "Error loading dispo image: ", false},
+    };
+    for (const auto& picture : pictures) {
+        if (picture.text.find_first_not_of(" \t\r\n\v\f") == std::string::npos) {
+            log(picture.emptyLine, "warning");
+            if (picture.isDefault) _show_placeholder();
+            continue;
+        }
+        try {
+            picture.slot = ui::preparePanelImage(picture.text);
+            if (picture.isDefault) image_label->setPixmap(picture.slot);
+        } catch (const std::exception& error) {
+            log(picture.failedLine + std::string(error.what()), "error");
+            if (picture.isDefault) _show_placeholder();
+        }
+    }
+}
+
+void AudioMonitorGUI::_show_placeholder() {
+    auto* placeholder = label(image_container, "\nIMAGE\nPLACEHOLDER", consolas(14), "#6c7086", "#181825");
+    placeholder->setAlignment(Qt::AlignCenter);
+    static_cast<QVBoxLayout*>(image_container->layout())->addWidget(placeholder, 1, Qt::AlignHCenter);
+}
+
+// Lays out what changed and draws the widget before returning, so that a line is on screen
+// even while its caller goes on to hold the UI thread.
+void AudioMonitorGUI::drawNow(QWidget* widget) {
+    if (root->layout() != nullptr) root->layout()->activate();
+    widget->repaint();
+}
+
+void AudioMonitorGUI::log(const std::string& message, const std::string& tag) {
+    QTextCursor end(console->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(QTime::currentTime().toString("[HH:mm:ss] "), tagFormat("timestamp"));
+    end.insertText(QString::fromStdString(message) + "\n", tagFormat(tag));
+    console->verticalScrollBar()->setValue(console->verticalScrollBar()->maximum());
+    drawNow(console);
+}
+
+void AudioMonitorGUI::update_status(const std::string& status, const std::string& color) {
+    status_label->setText(QString::fromUtf8("\u25CF ") + QString::fromStdString(status));
+    status_label->setStyleSheet(css("QLabel { color: %1; background: #181825; }").arg(QString::fromStdString(color)));
+    drawNow(status_label);
+}
+
+void AudioMonitorGUI::showSlot(const QPixmap& slot, const char* emptyLine) {
+    if (slot.isNull()) {
+        log(emptyLine, "error");
+        return;
+    }
+    image_label->setPixmap(slot);
+    drawNow(image_label);
+}
+
+void AudioMonitorGUI::show_default_image() { showSlot(photo_default, "Default image not loaded"); }
+void AudioMonitorGUI::show_micOn_image() { showSlot(photo_micOn, "Listening image not loaded"); }
+void AudioMonitorGUI::show_micOff_image() { showSlot(photo_micOff, "Listening image not loaded"); }
+void AudioMonitorGUI::show_dialer_image() { showSlot(photo_dialer, "Listening image not loaded"); }
+void AudioMonitorGUI::show_dispo_image() { showSlot(photo_dispo, "Listening image not loaded"); }

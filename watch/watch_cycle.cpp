@@ -1,0 +1,132 @@
+#include "watch/watch_cycle.h"
+
+#include <cctype>
+#include <exception>
+#include <limits>
+#include <stdexcept>
+
+#include "app/nesting.h"
+#include "app/restart.h"
+#include "calibration/color_text.h"
+#include "calibration/store.h"
+#include "platform/services.h"
+#include "ui/window.h"
+
+namespace watch {
+namespace {
+
+using Step = void (*)();
+
+void say(const std::string& line) { platform::output().writeLine(line); }
+void pause(double seconds) { platform::clock().sleep(seconds); }
+
+const std::string& colour(const std::optional<std::string>& value, const char* name) {
+    if (!value) throw std::invalid_argument(std::string(name) + " is not set");
+    return *value;
+}
+
+bool colourTest(int x, int y, const std::string& target_color) {
+    app::NestingLevel level;
+    return calibration::colorText(platform::screen().capture().at(x, y)) == target_color;
+}
+
+// Logs the limit and restarts; a failure in doing so is handed back to travel outward.
+std::exception_ptr handleNestingLimit() {
+    try {
+        app::NestingHeadroom room;
+        ui::window().log("Recursion limit reached, restarting...", "error");
+        app::restart_script();
+        return nullptr;
+    } catch (...) {
+        return std::current_exception();
+    }
+}
+
+// checkColor and checkColor2: test the dialer marker; on a match hand over to the button
+// step, otherwise to the other marker step. The guard restarts the program however the
+// nested chain ends.
+void markerStep(const char* line, Step buttonStep, Step otherMarkerStep) {
+    app::NestingLevel level;
+    say(line);
+    const int x = wholeNumber(calibration::targetX3, "targetX3");
+    const int y = wholeNumber(calibration::targetY3, "targetY3");
+    std::exception_ptr passing;
+    try {
+        if (detect_color_at_pixel2(x, y, colour(calibration::collectColor6, "collectColor6"))) {
+            ui::window().log("Dialer Visible", "success");
+            buttonStep();
+        } else {
+            say("real else Browser");
+            ui::window().log("Dialer Not Visible", "warning");
+            ui::window().update_status("MONITORING", "#89dceb");
+            otherMarkerStep();
+        }
+    } catch (const app::NestingLimitError&) {
+        passing = handleNestingLimit();
+    } catch (...) {
+        passing = std::current_exception();
+    }
+    // The end action, whichever way the guard closed.
+    ui::window().log("Restarting viewer", "warning");
+    app::restart_script();
+    if (passing) std::rethrow_exception(passing);
+}
+
+// callBackBlueButton2 and callBackBlueButton: test the default button, double-click it when
+// it shows, and hand back to the marker step that called.
+void buttonStep(bool logBeforeMove, Step markerStepBack) {
+    app::NestingLevel level;
+    const int x = wholeNumber(calibration::targetX4, "targetX4");
+    const int y = wholeNumber(calibration::targetY4, "targetY4");
+    if (detect_color_at_pixel3(x, y, colour(calibration::collectColor8, "collectColor8"))) {
+        ui::window().minimise();
+        pause(0.2);
+        if (logBeforeMove) ui::window().log("Default Button Selected", "success");
+        platform::input().moveTo(x, y);
+        pause(0.2);
+        platform::input().doubleClick(x, y);
+        pause(0.2);
+        platform::input().moveTo(1, 1);
+        pause(0.2);
+        if (!logBeforeMove) ui::window().log("Default Button Selected", "success");
+    } else {
+        ui::window().log("Default Button Not Visible", "info");
+        pause(0.3);
+    }
+    markerStepBack();
+}
+
+}  // namespace
+
+void checkColor() { markerStep("checking color", callBackBlueButton2, checkColor2); }
+void checkColor2() { markerStep("checking color too", callBackBlueButton, checkColor); }
+void callBackBlueButton2() { buttonStep(false, checkColor); }
+void callBackBlueButton() { buttonStep(true, checkColor2); }
+
+bool detect_color_at_pixel2(int x, int y, const std::string& target_color) { return colourTest(x, y, target_color); }
+bool detect_color_at_pixel3(int x, int y, const std::string& target_color) { return colourTest(x, y, target_color); }
+
+int wholeNumber(const std::optional<std::string>& value, const char* name) {
+    if (!value) throw std::invalid_argument(std::string(name) + " is not set");
+    const std::string& text = *value;
+    std::size_t i = 0;
+    auto isBlank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    while (i < text.size() && isBlank(text[i])) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    const std::size_t digitsStart = i;
+    long long number = 0;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
+        number = number * 10 + (text[i++] - '0');
+        if (number > std::numeric_limits<int>::max()) {
+            throw std::invalid_argument(std::string(name) + " is out of range: \"" + text + "\"");
+        }
+    }
+    while (i < text.size() && isBlank(text[i])) ++i;
+    if (i == digitsStart || i != text.size() || !std::isdigit(static_cast<unsigned char>(text[digitsStart]))) {
+        throw std::invalid_argument(std::string(name) + " is not a whole number: \"" + text + "\"");
+    }
+    return static_cast<int>(negative ? -number : number);
+}
+
+}  // namespace watch
