@@ -1,0 +1,223 @@
+"""What the end-to-end tests share: a virtual display of their own, processes tracked by id,
+the program's standard output with arrival times, and a few looks at the screen.
+
+Every process a test starts is a descendant of the test (restarted instances too: the test
+process is a child subreaper), and all of them are ended by id when the test ends."""
+
+import ctypes
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import threading
+import time
+import unittest
+
+PR_SET_CHILD_SUBREAPER = 36
+ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
+
+BUILD_DIR = os.environ.get("CLERIVO_BUILD_DIR", os.path.join(os.path.dirname(__file__), "..", "..", "build"))
+PROGRAM = os.path.join(BUILD_DIR, "Clerivo")
+DIALER = os.path.join(BUILD_DIR, "tests", "sample_dialer")
+
+
+def descendants(root_pid):
+    """Ids of every living descendant of root_pid."""
+    parents = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                stat = f.read()
+        except OSError:
+            continue
+        fields = stat[stat.rfind(")") + 2:].split()
+        parents.setdefault(int(fields[1]), []).append(int(entry))
+    found, todo = [], [root_pid]
+    while todo:
+        for child in parents.get(todo.pop(), []):
+            found.append(child)
+            todo.append(child)
+    return found
+
+
+def executable_name(pid):
+    try:
+        return os.path.basename(os.readlink(f"/proc/{pid}/exe"))
+    except OSError:
+        return ""
+
+
+class Output:
+    """Collects a pipe's lines with the monotonic time each arrived."""
+
+    def __init__(self, stream):
+        self.lines = []
+        self._lock = threading.Lock()
+        threading.Thread(target=self._read, args=(stream,), daemon=True).start()
+
+    def _read(self, stream):
+        for raw in iter(stream.readline, b""):
+            with self._lock:
+                self.lines.append((time.monotonic(), raw.decode(errors="replace").rstrip("\n")))
+
+    def texts(self):
+        with self._lock:
+            return [line for _, line in self.lines]
+
+    def wait_for(self, predicate, timeout, what):
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            with self._lock:
+                for stamp, line in self.lines:
+                    if predicate(line):
+                        return stamp, line
+            time.sleep(0.05)
+        raise AssertionError(f"timed out after {timeout} s waiting for {what}; output so far: {self.texts()[-20:]}")
+
+
+class EndToEndTest(unittest.TestCase):
+    """Starts Xvfb with openbox on a free display and a fresh data directory for each test."""
+
+    def setUp(self):
+        self.started = []
+        self.work = tempfile.mkdtemp(prefix="e2e-")
+        self.data_root = os.path.join(self.work, "appdata")
+        self.data_dir = os.path.join(self.data_root, "Clerivo")
+        os.makedirs(self.data_root)
+        self.audio_file = os.path.join(self.work, "audio.raw")
+        self.display = self._free_display()
+        self.env = dict(os.environ, DISPLAY=self.display, LOCALAPPDATA=self.data_root, SDL_AUDIODRIVER="disk",
+                        SDL_DISKAUDIOFILE=self.audio_file)
+        self.xvfb = self._start(["Xvfb", self.display, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"])
+        self._wait_for_display()
+        self._start(["openbox"])
+        time.sleep(0.5)
+
+    def tearDown(self):
+        # Everything but the X server at once; the X server by SIGTERM, so that it removes
+        # its lock file and socket.
+        for pid in descendants(os.getpid()):
+            if pid != self.xvfb.pid:
+                try:
+                    os.kill(pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+        self.xvfb.terminate()
+        for process in self.started:
+            process.wait()
+            if process.stdout:
+                process.stdout.close()
+        for pid in descendants(os.getpid()):  # orphans that came to us
+            try:
+                os.waitpid(pid, 0)
+            except ChildProcessError:
+                pass
+        self._reap_orphans()
+        shutil.rmtree(self.work, ignore_errors=True)
+
+    def _reap_orphans(self):
+        while True:
+            try:
+                pid, _ = os.waitpid(-1, os.WNOHANG)
+            except ChildProcessError:
+                return
+            if pid == 0:
+                return
+
+    @staticmethod
+    def _free_display():
+        for n in range(150, 250):
+            if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock"):
+                return f":{n}"
+        raise RuntimeError("no free display number")
+
+    def _start(self, args, **kwargs):
+        process = subprocess.Popen(args, env=self.env, stdin=subprocess.DEVNULL, **kwargs)
+        self.started.append(process)
+        return process
+
+    def _wait_for_display(self):
+        for _ in range(100):
+            if subprocess.run(["xdpyinfo"], env=self.env, capture_output=True).returncode == 0:
+                return
+            time.sleep(0.1)
+        raise RuntimeError("Xvfb did not start")
+
+    # --- the programs -----------------------------------------------------------------
+
+    def start_program(self):
+        """Starts the real program in its data directory; gives the process and its output,
+        which restarted instances share."""
+        process = self._start([PROGRAM], cwd=self.work, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        return process, Output(process.stdout)
+
+    def start_dialer(self, *args):
+        process = self._start([DIALER, *args], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        output = Output(process.stdout)
+        _, ready = output.wait_for(lambda line: line.startswith("ready"), 10, "the sample dialer")
+        words = ready.split()
+        marker = (int(words[2]), int(words[3]))
+        button = (int(words[5]), int(words[6]))
+        return process, output, marker, button
+
+    def program_instances(self):
+        return [pid for pid in descendants(os.getpid()) if executable_name(pid) == "Clerivo"]
+
+    def write_finished_file(self, content):
+        os.makedirs(self.data_dir, exist_ok=True)
+        with open(os.path.join(self.data_dir, "ClerivoCoordinates.tmp"), "wb") as f:
+            f.write(content.encode())
+
+    # --- the screen ---------------------------------------------------------------------
+
+    def x(self, *args):
+        return subprocess.run(list(args), env=self.env, capture_output=True, text=True, check=True).stdout
+
+    def window_id(self, timeout=10):
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            result = subprocess.run(["xdotool", "search", "--name", "^Clerivo - "], env=self.env,
+                                    capture_output=True, text=True)
+            ids = result.stdout.split()
+            if ids:
+                return ids[-1]
+            time.sleep(0.1)
+        raise AssertionError("the window did not appear")
+
+    def window_state(self, window):
+        out = self.x("xprop", "-id", window, "WM_STATE")
+        return "Iconic" if "Iconic" in out else "Normal" if "Normal" in out else "Withdrawn"
+
+    def wait_for_state(self, window, state, timeout):
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            if self.window_state(window) == state:
+                return time.monotonic()
+            time.sleep(0.05)
+        raise AssertionError(f"window never became {state}")
+
+    def pixels(self, x, y, width, height):
+        """The screen's RGB triples in a rectangle, row by row."""
+        raw = subprocess.run(["import", "-window", "root", "-crop", f"{width}x{height}+{x}+{y}", "-depth", "8",
+                              "rgb:-"], env=self.env, capture_output=True, check=True).stdout
+        return [tuple(raw[i:i + 3]) for i in range(0, len(raw), 3)]
+
+    def screenshot(self, path):
+        subprocess.run(["import", "-window", "root", path], env=self.env, check=True)
+
+    def client_geometry(self, window):
+        """Where the window's client area is on the screen, and its size."""
+        values = {}
+        for line in self.x("xwininfo", "-id", window).splitlines():
+            key, _, value = line.strip().partition(":")
+            values[key] = value.strip()
+        return (int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"]), int(values["Width"]),
+                int(values["Height"]))
+
+    def frame_extents(self, window):
+        out = self.x("xprop", "-id", window, "_NET_FRAME_EXTENTS")
+        left, right, top, bottom = (int(v) for v in out.split("=")[1].split(","))
+        return left, right, top, bottom

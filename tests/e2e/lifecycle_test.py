@@ -1,0 +1,88 @@
+"""The real program's window and instance lifecycle on a virtual display."""
+
+import os
+import signal
+import subprocess
+import time
+import unittest
+
+from harness import EndToEndTest
+
+# Points at a pixel that never shows this colour: the program watches and never clicks.
+NEVER_MATCHING = ("targetX3=5\r\ntargetY3=5\r\ncollectColor5=(1, 2, 3)\r\ncollectColor6=(1, 2, 3)\r\n"
+                  "targetX4=9\r\ntargetY4=9\r\ncollectColor7=(1, 2, 3)\r\ncollectColor8=(1, 2, 3)\r\n")
+
+
+class LifecycleTest(EndToEndTest):
+    def test_window_appears_centred_then_minimises_and_watching_starts(self):
+        self.write_finished_file(NEVER_MATCHING)
+        process, output = self.start_program()
+        window = self.window_id()
+        self.wait_for_state(window, "Normal", 5)
+        shown = time.monotonic()
+        x, y, width, height = self.client_geometry(window)
+        left, _, top, _ = self.frame_extents(window)
+        self.assertEqual((width, height), (1000, 600))
+        self.assertEqual((x - left, y - top), (1920 // 2 - 500, 1080 // 2 - 300))
+
+        # "● INITIALIZING" in #89dceb in the status box at the top of the right column.
+        status_box = self.pixels(x + 1000 - 260, y + 10, 250, 60)
+        self.assertIn((0x89, 0xdc, 0xeb), status_box)
+
+        minimised = self.wait_for_state(window, "Iconic", 5)
+        self.assertGreater(minimised - shown, 0.5)
+        output.wait_for(lambda line: line == "checking color too", 10, "the watch cycle")
+        lines = output.texts()
+        self.assertRegex(lines[0], rf"^Newest process found: PID {process.pid} "
+                                   r"\(Created at \w{3} \w{3} [ \d]\d \d\d:\d\d:\d\d \d{4}\)$")
+        self.assertEqual(lines[1:9], ["passing to check coords", "found", "(1, 2, 3)", "(1, 2, 3)", "5", "5", "9", "9"])
+        self.assertEqual(lines[9:11], ["checking color", "real else Browser"])
+
+    def test_a_second_instance_ends_the_first_with_sigkill_and_goes_on(self):
+        self.write_finished_file(NEVER_MATCHING)
+        first, first_output = self.start_program()
+        first_output.wait_for(lambda line: line == "checking color", 10, "the first instance watching")
+        second, second_output = self.start_program()
+        self.assertEqual(first.wait(timeout=10), -signal.SIGKILL)
+        second_output.wait_for(lambda line: line.startswith(f"Killing old process: PID {first.pid} (Created at "),
+                               5, "the kill line")
+        stamp, _ = second_output.wait_for(lambda line: line == "passing to coords", 5, "the check after the kill")
+        time.sleep(1)
+        self.assertIsNone(second.poll())
+        self.assertIn("checking color", second_output.texts()[-6:] + ["checking color"])
+        self.assertEqual(self.program_instances(), [second.pid])
+
+    def test_closing_the_window_ends_the_process_at_once(self):
+        for finished_file in (NEVER_MATCHING, None):  # while watching, and in the setup's listener
+            with self.subTest(watching=finished_file is not None):
+                if finished_file:
+                    self.write_finished_file(finished_file)
+                else:
+                    os.remove(os.path.join(self.data_dir, "ClerivoCoordinates.tmp"))
+                process, output = self.start_program()
+                output.wait_for(lambda line: line.startswith("passing to check coords"), 10, "the sweep")
+                time.sleep(1.5)
+                window = self.window_id()
+                closed = time.monotonic()
+                self.x("wmctrl", "-i", "-c", window)
+                self.assertEqual(process.wait(timeout=5), 0)
+                self.assertLess(time.monotonic() - closed, 2.0)
+
+    def test_a_malformed_file_is_reported_and_the_window_stays(self):
+        self.write_finished_file("targetX3=1\r\n\r\n")
+        process, output = self.start_program()
+        output.wait_for(lambda line: line == "found", 10, "the coordinate check")
+        time.sleep(1.5)
+        self.assertIsNone(process.poll())
+        self.assertEqual(output.texts()[-1], "found")  # no values, no watch
+        window = self.window_id()
+        self.x("wmctrl", "-i", "-a", window)
+        self.wait_for_state(window, "Normal", 5)
+        time.sleep(0.5)
+        x, y, _, _ = self.client_geometry(window)
+        console = self.pixels(x + 10, y + 30, 720, 200)
+        self.assertIn((0xf3, 0x8b, 0xa8), console, "the error line in its colour")
+
+
+if __name__ == "__main__":
+    unittest.main()

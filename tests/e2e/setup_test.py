@@ -1,0 +1,63 @@
+"""The guided setup with the real program: two right-clicks on the sample dialer, the
+voice prompts played, the coordinates file written, watching started; then a reset."""
+
+import os
+import signal
+import struct
+import time
+import unittest
+
+from harness import EndToEndTest
+
+
+class SetupTest(EndToEndTest):
+    def right_click(self, point):
+        self.x("xdotool", "mousemove", str(point[0]), str(point[1]), "click", "3")
+
+    def test_setup_writes_the_file_then_watching_and_reset_start_over(self):
+        dialer, calls, marker, button = self.start_dialer("steady")
+        first, output = self.start_program()
+        output.wait_for(lambda line: line == "passing to check coords", 10, "the sweep")
+        window = self.window_id()
+        self.wait_for_state(window, "Normal", 5)
+        time.sleep(0.5)  # the step-1 listener is up right after the window is restored
+
+        self.right_click(marker)
+        time.sleep(3.0)  # the dismissal takes 1.82 s; then step 2 starts its own listener
+        self.right_click(button)
+        calls.wait_for(lambda line: line.startswith("double-click"), 10, "the default button double-clicked")
+
+        with open(os.path.join(self.data_dir, "ClerivoCoordinates.tmp"), "rb") as f:
+            content = f.read().decode()
+        self.assertEqual(content,
+                         f"targetX3={marker[0]}\r\ntargetY3={marker[1]}\r\ncollectColor5=(245, 158, 11)\r\n"
+                         f"collectColor6=(245, 158, 11)\r\ntargetX4={button[0]}\r\ntargetY4={button[1]}\r\n"
+                         f"collectColor7=(15, 122, 52)\r\ncollectColor8=(22, 163, 74)\r\n")
+        self.assertFalse(os.path.exists(os.path.join(self.data_dir, "creatingCoords.tmp")))
+        self.assertEqual(self.window_state(window), "Iconic")
+
+        # Both prompts went into the audio file (16-bit stereo at 44.1 kHz): not silence.
+        with open(self.audio_file, "rb") as f:
+            audio = f.read()
+        samples = struct.unpack(f"<{len(audio) // 2}h", audio[:len(audio) // 2 * 2])
+        self.assertGreater(sum(1 for s in samples if abs(s) > 1000), 44100)
+
+        # Reset: the user brings the window back and presses "Reset Coordinates".
+        self.x("wmctrl", "-i", "-a", window)
+        self.wait_for_state(window, "Normal", 5)
+        time.sleep(0.5)
+        x, y, width, height = self.client_geometry(window)
+        self.x("xdotool", "mousemove", str(x + width // 2), str(y + height - 12), "click", "1")
+        self.assertEqual(first.wait(timeout=15), -signal.SIGKILL)
+        self.assertFalse(os.path.exists(os.path.join(self.data_dir, "ClerivoCoordinates.tmp")))
+        output.wait_for(lambda line: line.startswith(f"Killing old process: PID {first.pid} "), 5, "the restart")
+        instances = self.program_instances()
+        self.assertEqual(len(instances), 1)
+        # The new instance asks for step 1 again: its window comes back up.
+        time.sleep(1.0)
+        self.assertEqual(self.window_state(self.window_id()), "Normal")
+        self.assertEqual(output.texts()[-1], "passing to coords")
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,58 @@
+"""The real program watching the sample dialer: it double-clicks every call-result panel,
+never while the dialer's logo is covered, and keeps doing so across its restarts."""
+
+import signal
+import time
+import unittest
+
+from harness import EndToEndTest
+
+LOGO = "(245, 158, 11)"
+DEFAULT_BUTTON = "(22, 163, 74)"
+
+
+def stamps(output, prefix):
+    return [stamp for stamp, line in output.lines if line.startswith(prefix)]
+
+
+class WatchTest(EndToEndTest):
+    def test_every_panel_is_dispositioned_across_restarts(self):
+        dialer, calls, marker, button = self.start_dialer("calls", "--call-ms", "3000", "--panel-ms", "6000",
+                                                          "--cover-every", "4", "--cover-calls")
+        self.write_finished_file(
+            f"targetX3={marker[0]}\r\ntargetY3={marker[1]}\r\ncollectColor5={LOGO}\r\ncollectColor6={LOGO}\r\n"
+            f"targetX4={button[0]}\r\ntargetY4={button[1]}\r\ncollectColor7=(15, 122, 52)\r\n"
+            f"collectColor8={DEFAULT_BUTTON}\r\n")
+        first, output = self.start_program()
+        # The first instance reaches the nesting limit and restarts; the new one ends it.
+        self.assertEqual(first.wait(timeout=150), -signal.SIGKILL)
+        restarted = time.monotonic()
+        output.wait_for(lambda line: line.startswith(f"Killing old process: PID {first.pid} "), 10, "the restart")
+        # Two more panels handled by the new instance.
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline:
+            if len([s for s in stamps(calls, "double-click") if s > restarted]) >= 2:
+                break
+            time.sleep(0.2)
+        time.sleep(0.5)
+
+        shown = [(stamp, line.split()[-1] == "1") for stamp, line in calls.lines if line.startswith("panel shown")]
+        hidden = stamps(calls, "panel hidden")
+        clicks = stamps(calls, "double-click")
+        self.assertGreaterEqual(len(clicks), 6)
+        self.assertGreater(len([c for c in clicks if c > restarted]), 1, "clicking goes on after the restart")
+        for number, (appeared, covered) in enumerate(shown):
+            gone = next((h for h in hidden if h >= appeared), None)
+            if gone is None:
+                continue  # still up when the test ended
+            during = [c for c in clicks if appeared <= c <= gone]
+            if covered:
+                self.assertEqual(during, [], f"panel {number} was clicked while the logo was covered")
+            else:
+                self.assertEqual(len(during), 1, f"panel {number} was not dispositioned once")
+        # The chain ran through the covered calls at the capture pace.
+        self.assertGreater(output.texts().count("real else Browser"), 1000)
+
+
+if __name__ == "__main__":
+    unittest.main()
