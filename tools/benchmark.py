@@ -1,0 +1,114 @@
+#!/usr/bin/env python3
+"""Measures Clerivo on a virtual 1920x1080 display and prints the figures:
+capture-and-compare cost, CPU share while watching with the dialer absent, latency from a
+call-result panel appearing to its double-click, and seconds between restarts.
+
+Usage: tools/benchmark.py [build-dir]   (builds nothing; run scripts/benchmark.sh for that)"""
+
+import os
+import statistics
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
+if len(sys.argv) > 1:
+    os.environ["CLERIVO_BUILD_DIR"] = os.path.abspath(sys.argv[1])
+
+import harness  # noqa: E402
+
+NEVER_MATCHING = ("targetX3=5\r\ntargetY3=5\r\ncollectColor5=(1, 2, 3)\r\ncollectColor6=(1, 2, 3)\r\n"
+                  "targetX4=9\r\ntargetY4=9\r\ncollectColor7=(1, 2, 3)\r\ncollectColor8=(1, 2, 3)\r\n")
+
+
+def cpu_seconds(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        stat = f.read()
+    fields = stat[stat.rfind(")") + 2:].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def p95(values):
+    ordered = sorted(values)
+    return ordered[int(0.95 * (len(ordered) - 1))]
+
+
+class Bench(harness.EndToEndTest):
+    def runTest(self):
+        pass
+
+
+def with_display(body):
+    bench = Bench()
+    bench.setUp()
+    try:
+        body(bench)
+    finally:
+        bench.tearDown()
+
+
+def capture_cost(bench):
+    out = subprocess.run([os.path.join(harness.BUILD_DIR, "tests", "capture_bench"), "300", str(bench.xvfb.pid)],
+                         env=bench.env, capture_output=True, text=True, check=True).stdout
+    print(out, end="")
+
+
+def watching_share_and_restarts(bench):
+    bench.write_finished_file(NEVER_MATCHING)
+    first, output = bench.start_program()
+    output.wait_for(lambda line: line == "checking color too", 15, "watching")
+    time.sleep(2)
+    window = bench.window_id()
+    state = bench.window_state(window)
+    span = 20.0
+    program_before, server_before, start = cpu_seconds(first.pid), cpu_seconds(bench.xvfb.pid), time.monotonic()
+    time.sleep(span)
+    elapsed = time.monotonic() - start
+    program = (cpu_seconds(first.pid) - program_before) / elapsed * 100
+    server = (cpu_seconds(bench.xvfb.pid) - server_before) / elapsed * 100
+    print(f"watching with the dialer absent, window {state.lower()}, over {span:.0f} s:")
+    print(f"  Clerivo process       {program:.1f}% of one core")
+    print(f"  X server              {server:.1f}% of one core")
+
+    # Each instance reports itself as the newest when it starts; two restarts give the span.
+    deadline = time.monotonic() + 200
+    while time.monotonic() < deadline and len(harness_starts(output)) < 3:
+        time.sleep(0.5)
+    starts = harness_starts(output)
+    gaps = [b - a for a, b in zip(starts, starts[1:])]
+    print(f"seconds between restarts with the dialer absent: {', '.join(f'{g:.1f}' for g in gaps)}")
+
+
+def harness_starts(output):
+    return [stamp for stamp, line in output.lines if line.startswith("Newest process found")]
+
+
+def click_latency(bench):
+    dialer, calls, marker, button = bench.start_dialer("calls", "--call-ms", "1500", "--panel-ms", "6000")
+    bench.write_finished_file(
+        f"targetX3={marker[0]}\r\ntargetY3={marker[1]}\r\ncollectColor5=(245, 158, 11)\r\n"
+        f"collectColor6=(245, 158, 11)\r\ntargetX4={button[0]}\r\ntargetY4={button[1]}\r\n"
+        f"collectColor7=(15, 122, 52)\r\ncollectColor8=(22, 163, 74)\r\n")
+    bench.start_program()
+    wanted = 24
+    deadline = time.monotonic() + 120
+    while time.monotonic() < deadline and sum(1 for _, l in calls.lines if l.startswith("double-click")) < wanted:
+        time.sleep(0.5)
+    latencies, shown_at = [], None
+    for _, line in calls.lines:  # the dialer's own clock for both events
+        words = line.split()
+        if line.startswith("panel shown"):
+            shown_at = int(words[2])
+        elif line.startswith("double-click") and shown_at is not None:
+            latencies.append((int(words[1]) - shown_at) / 1000)
+            shown_at = None
+    latencies = latencies[1:]  # the first panel may appear before watching starts
+    print(f"latency from the panel appearing to its double-click, {len(latencies)} panels:")
+    print(f"  median {statistics.median(latencies):.3f} s   p95 {p95(latencies):.3f} s   "
+          f"max {max(latencies):.3f} s")
+
+
+if __name__ == "__main__":
+    print("Clerivo benchmark on Xvfb 1920x1080x24")
+    for part in (capture_cost, click_latency, watching_share_and_restarts):
+        with_display(part)
