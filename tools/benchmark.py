@@ -3,7 +3,8 @@
 capture-and-compare cost, CPU share while watching with the dialer absent, latency from a
 call-result panel appearing to its double-click, and seconds between restarts.
 
-Usage: tools/benchmark.py [build-dir]   (builds nothing; run scripts/benchmark.sh for that)"""
+Usage: tools/benchmark.py [build-dir [part ...]]   parts: capture latency watching
+(builds nothing; scripts/benchmark.sh builds first)"""
 
 import os
 import statistics
@@ -60,7 +61,7 @@ def watching_share_and_restarts(bench):
     time.sleep(2)
     window = bench.window_id()
     state = bench.window_state(window)
-    span = 20.0
+    span = float(os.environ.get("WATCH_SECONDS", "20"))
     program_before, server_before, start = cpu_seconds(first.pid), cpu_seconds(bench.xvfb.pid), time.monotonic()
     time.sleep(span)
     elapsed = time.monotonic() - start
@@ -70,6 +71,8 @@ def watching_share_and_restarts(bench):
     print(f"  Clerivo process       {program:.1f}% of one core")
     print(f"  X server              {server:.1f}% of one core")
 
+    if os.environ.get("SKIP_RESTARTS"):
+        return
     # Each instance reports itself as the newest when it starts; two restarts give the span.
     deadline = time.monotonic() + 200
     while time.monotonic() < deadline and len(harness_starts(output)) < 3:
@@ -109,6 +112,8 @@ def click_latency(bench):
 
 
 if __name__ == "__main__":
+    parts = {"capture": capture_cost, "latency": click_latency, "watching": watching_share_and_restarts}
+    chosen = sys.argv[2:] or list(parts)
     print("Clerivo benchmark on Xvfb 1920x1080x24")
-    for part in (capture_cost, click_latency, watching_share_and_restarts):
-        with_display(part)
+    for name in chosen:
+        with_display(parts[name])

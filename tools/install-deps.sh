@@ -10,7 +10,7 @@ packages=(
   libpixman-1-dev libpng-dev
   libx11-dev libxext-dev libxtst-dev libxrandr-dev
   libgtest-dev libgmock-dev
-  xvfb openbox xdotool x11-utils xauth wmctrl imagemagick python3
+  xvfb openbox xdotool x11-utils xauth wmctrl imagemagick python3 chromium
   fonts-dejavu-core
 )
 if [ "${1:-}" = "--all" ]; then

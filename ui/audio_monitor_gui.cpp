@@ -10,7 +10,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTextCursor>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 #include <QTime>
 #include <QVBoxLayout>
 #include <map>
@@ -41,6 +41,12 @@ void paintBackground(QWidget* widget, const char* background) {
     palette.setColor(QPalette::Window, QColor(background));
     widget->setPalette(palette);
     widget->setAutoFillBackground(true);
+}
+
+void setTextColour(QWidget* widget, const char* colour) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, QColor(colour));
+    widget->setPalette(palette);
 }
 
 QFrame* frame(QWidget* parent, const char* background) {
@@ -132,10 +138,11 @@ void AudioMonitorGUI::setup_ui() {
     auto* left = column(left_frame);
     addPadded(left, label(left_frame, "CLERIVO CONSOLE", consolas(12, true), "#89dceb", "#1e1e2e"), 0, 5,
               Qt::AlignHCenter);
-    console = new QTextEdit(left_frame);
+    // A plain text edit lays out line by line, so appending stays cheap however long the
+    // console grows while watching.
+    console = new QPlainTextEdit(left_frame);
     console->setFont(consolas(10));
-    console->setAcceptRichText(false);
-    console->setLineWrapMode(QTextEdit::WidgetWidth);
+    console->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     console->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     console->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     console->setObjectName("console");
@@ -143,8 +150,8 @@ void AudioMonitorGUI::setup_ui() {
     QPalette palette = console->palette();
     palette.setColor(QPalette::Text, QColor("#f5e0dc"));
     console->setPalette(palette);
-    console->setStyleSheet(css("QTextEdit#console { background: #11111b; border: 1px solid #45475a; padding: 2px; }"
-                               "QTextEdit#console:focus { border: 1px solid #89dceb; }"));
+    console->setStyleSheet(css("QPlainTextEdit#console { background: #11111b; border: 1px solid #45475a; padding: 2px; }"
+                               "QPlainTextEdit#console:focus { border: 1px solid #89dceb; }"));
     QTextCharFormat typed = tagFormat("");
     console->setCurrentCharFormat(typed);
     left->addWidget(console, 1);
@@ -170,7 +177,10 @@ void AudioMonitorGUI::setup_ui() {
 
     addPadded(status, label(status_frame, "STATUS", consolas(9, true), "#6c7086", "#181825"), 5, 5,
               Qt::AlignHCenter);
-    status_label = label(status_frame, "\u25CF MONITORING", consolas(11, true), "#a6e3a1", "#181825");
+    status_label = new QLabel("\u25CF MONITORING", status_frame);
+    status_label->setFont(consolas(11, true));
+    paintBackground(status_label, "#181825");
+    setTextColour(status_label, "#a6e3a1");
     addPadded(status, status_label, 0, 5, Qt::AlignHCenter);
 
     image_container = frame(right_frame, "#181825");
@@ -248,7 +258,7 @@ void AudioMonitorGUI::log(const std::string& message, const std::string& tag) {
 
 void AudioMonitorGUI::update_status(const std::string& status, const std::string& color) {
     status_label->setText(QString::fromUtf8("\u25CF ") + QString::fromStdString(status));
-    status_label->setStyleSheet(css("QLabel { color: %1; background: #181825; }").arg(QString::fromStdString(color)));
+    setTextColour(status_label, color.c_str());
     drawNow(status_label);
 }
 

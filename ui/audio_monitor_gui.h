@@ -4,7 +4,7 @@
 #include <string>
 
 class QLabel;
-class QTextEdit;
+class QPlainTextEdit;
 class QWidget;
 
 // The main window's content and the operations through which the program reports: the log
@@ -49,7 +49,7 @@ private:
     QPixmap photo_dialer;
     QPixmap photo_dispo;
 
-    QTextEdit* console = nullptr;
+    QPlainTextEdit* console = nullptr;
     QLabel* status_label = nullptr;
     QLabel* image_label = nullptr;
     QLabel* stats_text = nullptr;

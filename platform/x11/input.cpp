@@ -4,13 +4,17 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 #include <string>
 
 #include "platform/x11/connection.h"
 
 namespace platform::x11 {
 namespace {
+
+constexpr int kDoubleClickGapMs = 3;
 
 Display* connection() {
     Display* display = threadConnection();
@@ -52,10 +56,13 @@ void X11Input::click(int x, int y) {
 void X11Input::doubleClick(int x, int y) {
     Display* display = connection();
     move(display, x, y);
-    for (int i = 0; i < 2; ++i) {
-        button(display, true);
-        button(display, false);
-    }
+    button(display, true);
+    button(display, false);
+    // A hand's double-click has a short gap between its clicks; some toolkits drop a second
+    // press that carries the same server time as the first release.
+    std::this_thread::sleep_for(std::chrono::milliseconds(kDoubleClickGapMs));
+    button(display, true);
+    button(display, false);
 }
 
 void X11Input::pressEscape() {

@@ -43,6 +43,8 @@ protected:
     // Like a web button: darker under the pointer.
     void enterEvent(QEnterEvent*) override { paint(this, "#0f7a34"); }
     void leaveEvent(QEvent*) override { paint(this, "#16a34a"); }
+    // Taking the presses is what makes the second press of a pair a double-click here.
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
     void mouseDoubleClickEvent(QMouseEvent*) override {
         report(QString("double-click %1").arg(sinceStart.elapsed()));
         hide();

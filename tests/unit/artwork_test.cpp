@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QLabel>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 #include <fstream>
 
 #include "assets/assets.h"
@@ -51,7 +51,7 @@ TEST(Lanczos, AConstantColourStaysExactlyConstant) {
 
 class ArtworkTest : public WithQtApplication, public fakes::FakeServicesTest {
 protected:
-    QString consoleText(QWidget& root) { return root.findChild<QTextEdit*>("console")->toPlainText(); }
+    QString consoleText(QWidget& root) { return root.findChild<QPlainTextEdit*>("console")->toPlainText(); }
 };
 
 TEST_F(ArtworkTest, EachPictureFailsByItselfWithItsOwnLine) {

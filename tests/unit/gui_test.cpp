@@ -6,7 +6,7 @@
 #include <QScreen>
 #include <QTextBlock>
 #include <QTextCursor>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 #include <QTimer>
 #include <QWidget>
 #include <thread>
@@ -22,7 +22,7 @@ class GuiTest : public WithQtApplication, public fakes::FakeServicesTest {
 protected:
     GuiTest() {
         gui = std::make_unique<AudioMonitorGUI>(&root);
-        console = root.findChild<QTextEdit*>("console");
+        console = root.findChild<QPlainTextEdit*>("console");
     }
     QString text() const { return console->toPlainText(); }
     QColor colourAt(int position) const {
@@ -33,7 +33,7 @@ protected:
 
     QWidget root;
     std::unique_ptr<AudioMonitorGUI> gui;
-    QTextEdit* console = nullptr;
+    QPlainTextEdit* console = nullptr;
 };
 
 TEST_F(GuiTest, TheWindowIsBuiltAt1000By600CentredWithItsTitle) {
@@ -90,7 +90,7 @@ TEST_F(GuiTest, UpdateStatusShowsTheCircleAndColour) {
     EXPECT_EQ(status->text(), QString::fromUtf8("\u25CF MONITORING"));
     gui->update_status("INITIALIZING", "#89dceb");
     EXPECT_EQ(status->text(), QString::fromUtf8("\u25CF INITIALIZING"));
-    EXPECT_TRUE(status->styleSheet().contains("#89dceb"));
+    EXPECT_EQ(status->palette().color(QPalette::WindowText), QColor("#89dceb"));
     gui->update_status("", "#89dceb");
     EXPECT_EQ(status->text(), QString::fromUtf8("\u25CF "));
 }

@@ -1,0 +1,72 @@
+// A dialer's rhythm: a call, then a call-result panel that stays until a result is picked
+// by a double-click, then the next call after a while. Every event goes to the local
+// reporting endpoint so that a test or the demo can tell what happened and when.
+(function () {
+  const params = new URLSearchParams(location.search);
+  const callMs = Number(params.get("call") || 4000);
+  const panel = document.getElementById("panel");
+  const state = document.getElementById("call-state");
+  const detail = document.getElementById("call-detail");
+  const counter = document.getElementById("counter");
+  let calls = 0;
+  let shownAt = null;
+
+  function report(event) {
+    event.t = Date.now();
+    fetch("/event", { method: "POST", headers: { "Content-Type": "application/json" }, body: JSON.stringify(event) })
+      .catch(() => {});
+  }
+
+  // Screen points of an element's centre (the kiosk page has no browser bars above it).
+  function centre(element) {
+    const r = element.getBoundingClientRect();
+    const top = window.screenY + (window.outerHeight - window.innerHeight);
+    return [Math.round(window.screenX + r.left + r.width / 2), Math.round(top + r.top + r.height / 2)];
+  }
+
+  function startCall() {
+    calls += 1;
+    counter.textContent = "Calls: " + calls;
+    state.textContent = "On call";
+    detail.textContent = "+1 555 01" + String(calls).padStart(2, "0");
+    report({ event: "call", call: calls });
+    setTimeout(endCall, callMs);
+  }
+
+  function endCall() {
+    state.textContent = "Wrap-up";
+    detail.textContent = "Pick the call result";
+    panel.hidden = false;
+    // Stamped when the panel has been painted, not when it was asked for.
+    requestAnimationFrame(() => requestAnimationFrame(() => {
+      shownAt = Date.now();
+      report({ event: "panel", call: calls, shown: shownAt });
+    }));
+  }
+
+  document.querySelectorAll(".dispo").forEach((button) => {
+    button.addEventListener("dblclick", (e) => {
+      if (panel.hidden) return;
+      report({ event: "disposition", call: calls, result: button.dataset.result, shown: shownAt,
+               trusted: e.isTrusted });
+      panel.hidden = true;
+      shownAt = null;
+      state.textContent = "Ready";
+      detail.textContent = "Waiting for the next call";
+      setTimeout(startCall, 1000);
+    });
+  });
+
+  // Any click while no call-result panel is up.
+  document.addEventListener("mousedown", (e) => {
+    if (panel.hidden) report({ event: "stray-click", button: e.button, x: e.screenX, y: e.screenY });
+  }, true);
+
+  window.addEventListener("load", () => {
+    panel.hidden = false;
+    report({ event: "layout", logo: centre(document.getElementById("logo")),
+             default: centre(document.querySelector(".dispo.default")) });
+    panel.hidden = true;
+    startCall();
+  });
+})();
