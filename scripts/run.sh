@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Clerivo and starts it on the current X display.
+# Installs what is missing, builds Clerivo and starts it on the current X display. Without
+# a display (or with --demo) it runs the demo instead: the sample web dialer in Chromium,
+# Clerivo set up by simulated right-clicks and a minute of calls, then a summary and a
+# screenshot. --demo on a desktop runs it there, to watch it happen.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 bash "$repo/tools/install-deps.sh"
-cmake -S "$repo" -B "$repo/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCLERIVO_TESTS=OFF > /dev/null
-cmake --build "$repo/build" -j"$(nproc)" --target Clerivo
-if [ -z "${DISPLAY:-}" ]; then
-    echo "No X display (DISPLAY is not set): start Clerivo from a desktop session." >&2
-    exit 1
+cmake -S "$repo" -B "$repo/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+if [ -z "${DISPLAY:-}" ] || [ "${1:-}" = "--demo" ]; then
+    cmake --build "$repo/build" -j"$(nproc)" --target Clerivo
+    here=()
+    [ -n "${DISPLAY:-}" ] && here=(--here)
+    [ -z "${DISPLAY:-}" ] && echo "No X display: running the demo on a virtual one."
+    exec python3 "$repo/tools/demo.py" "$repo/build" "${here[@]}"
 fi
+cmake --build "$repo/build" -j"$(nproc)" --target Clerivo
 exec "$repo/build/Clerivo"

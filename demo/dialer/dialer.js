@@ -17,11 +17,13 @@
       .catch(() => {});
   }
 
-  // Screen points of an element's centre (the kiosk page has no browser bars above it).
-  function centre(element) {
+  // The screen point of a flat-coloured spot of an element: inset from its left edge, at
+  // half its height, clear of the label text (the kiosk page has no browser bars above it).
+  function flatSpot(element) {
     const r = element.getBoundingClientRect();
     const top = window.screenY + (window.outerHeight - window.innerHeight);
-    return [Math.round(window.screenX + r.left + r.width / 2), Math.round(top + r.top + r.height / 2)];
+    const x = Math.min(r.left + 12, r.left + r.width / 2);
+    return [Math.round(window.screenX + x), Math.round(top + r.top + r.height / 2)];
   }
 
   function startCall() {
@@ -64,8 +66,8 @@
 
   window.addEventListener("load", () => {
     panel.hidden = false;
-    report({ event: "layout", logo: centre(document.getElementById("logo")),
-             default: centre(document.querySelector(".dispo.default")) });
+    report({ event: "layout", logo: flatSpot(document.getElementById("logo")),
+             default: flatSpot(document.querySelector(".dispo.default")) });
     panel.hidden = true;
     startCall();
   });

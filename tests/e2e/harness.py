@@ -79,7 +79,10 @@ class Output:
 
 
 class EndToEndTest(unittest.TestCase):
-    """Starts Xvfb with openbox on a free display and a fresh data directory for each test."""
+    """Starts Xvfb with openbox on a free display and a fresh data directory for each test.
+    With use_current_display set, it works on the display that DISPLAY names instead."""
+
+    use_current_display = False
 
     def setUp(self):
         self.started = []
@@ -88,24 +91,27 @@ class EndToEndTest(unittest.TestCase):
         self.data_dir = os.path.join(self.data_root, "Clerivo")
         os.makedirs(self.data_root)
         self.audio_file = os.path.join(self.work, "audio.raw")
-        self.display = self._free_display()
+        self.display = os.environ["DISPLAY"] if self.use_current_display else self._free_display()
         self.env = dict(os.environ, DISPLAY=self.display, LOCALAPPDATA=self.data_root, SDL_AUDIODRIVER="disk",
                         SDL_DISKAUDIOFILE=self.audio_file)
-        self.xvfb = self._start(["Xvfb", self.display, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"])
-        self._wait_for_display()
-        self._start(["openbox"])
-        time.sleep(0.5)
+        self.xvfb = None
+        if not self.use_current_display:
+            self.xvfb = self._start(["Xvfb", self.display, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"])
+            self._wait_for_display()
+            self._start(["openbox"])
+            time.sleep(0.5)
 
     def tearDown(self):
         # Everything but the X server at once; the X server by SIGTERM, so that it removes
         # its lock file and socket.
         for pid in descendants(os.getpid()):
-            if pid != self.xvfb.pid:
+            if self.xvfb is None or pid != self.xvfb.pid:
                 try:
                     os.kill(pid, signal.SIGKILL)
                 except ProcessLookupError:
                     pass
-        self.xvfb.terminate()
+        if self.xvfb is not None:
+            self.xvfb.terminate()
         for process in self.started:
             process.wait()
             if process.stdout:
