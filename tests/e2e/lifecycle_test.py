@@ -25,9 +25,13 @@ class LifecycleTest(EndToEndTest):
         self.assertEqual((width, height), (1000, 600))
         self.assertEqual((x - left, y - top), (1920 // 2 - 500, 1080 // 2 - 300))
 
-        # "● INITIALIZING" in #89dceb in the status box at the top of the right column.
-        status_box = self.pixels(x + 1000 - 260, y + 10, 250, 60)
+        # "● INITIALIZING" in #89dceb in the status box at the top of the right column, and
+        # the mascot in the image panel, its transparent parts showing the panel's #181825.
+        column = self.pixels(x + 1000 - 260, y + 10, 250, 500)
+        status_box, panel = column[:250 * 60], column[250 * 80:]
         self.assertIn((0x89, 0xdc, 0xeb), status_box)
+        self.assertIn((0x4a, 0x86, 0xf0), panel)
+        self.assertGreater(panel.count((0x18, 0x18, 0x25)), 250 * 200)
 
         minimised = self.wait_for_state(window, "Iconic", 5)
         self.assertGreater(minimised - shown, 0.5)
