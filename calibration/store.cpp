@@ -73,8 +73,8 @@ std::optional<std::string>* valueFor(const std::string& key) {
 }  // namespace
 
 fs::path SCRIPT_DIR() {
-    const char* localAppData = std::getenv("LOCALAPPDATA");
-    fs::path root = localAppData != nullptr ? fs::path(localAppData) : platform::homeDirectory();
+    const auto localAppData = platform::environmentPath("LOCALAPPDATA");
+    fs::path root = localAppData ? *localAppData : platform::homeDirectory();
     fs::path dir = root / "Clerivo";
     std::error_code error;
     if (fs::is_directory(dir, error)) return dir;

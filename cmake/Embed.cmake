@@ -1,7 +1,10 @@
 # clerivo_embed(TARGET NAME FILE [padded]): compiles FILE into TARGET as base64 text returned
 # by std::string assets::NAME(). "padded" puts a line break and blanks around the text.
 if(CMAKE_CROSSCOMPILING)
-  find_program(CLERIVO_EMBED_TOOL embed_base64 REQUIRED)
+  # The host build's tool: pass -DCLERIVO_EMBED_TOOL=<host build>/embed_base64.
+  if(NOT CLERIVO_EMBED_TOOL)
+    message(FATAL_ERROR "cross-compiling needs CLERIVO_EMBED_TOOL, the host build's embed_base64")
+  endif()
 else()
   add_executable(embed_base64 tools/embed_base64.cpp assets/base64.cpp)
   target_include_directories(embed_base64 PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})

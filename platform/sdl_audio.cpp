@@ -1,5 +1,7 @@
 #include "platform/sdl_audio.h"
 
+// The program has its own entry point; SDL must not replace main.
+#define SDL_MAIN_HANDLED
 #include <SDL.h>
 #include <SDL_mixer.h>
 

@@ -21,6 +21,12 @@ void syncFileToDisk(const std::filesystem::path& file) {
     if (rc != 0) throw std::runtime_error("fsync(" + file.string() + "): " + std::strerror(error));
 }
 
+std::optional<std::filesystem::path> environmentPath(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr) return std::nullopt;
+    return std::filesystem::path(value);
+}
+
 std::filesystem::path homeDirectory() {
     if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
     if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir != nullptr) {

@@ -61,7 +61,7 @@ class Output:
     def _read(self, stream):
         for raw in iter(stream.readline, b""):
             with self._lock:
-                self.lines.append((time.monotonic(), raw.decode(errors="replace").rstrip("\n")))
+                self.lines.append((time.monotonic(), raw.decode(errors="replace").rstrip("\r\n")))
 
     def texts(self):
         with self._lock:
@@ -141,7 +141,8 @@ class EndToEndTest(unittest.TestCase):
         raise RuntimeError("no free display number")
 
     def _start(self, args, **kwargs):
-        process = subprocess.Popen(args, env=self.env, stdin=subprocess.DEVNULL, **kwargs)
+        kwargs.setdefault("env", self.env)
+        process = subprocess.Popen(args, stdin=subprocess.DEVNULL, **kwargs)
         self.started.append(process)
         return process
 

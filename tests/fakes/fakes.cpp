@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "app/monitor.h"
+#include "environment.h"
 #include "calibration/store.h"
 #include "platform/thread.h"
 
@@ -111,7 +112,7 @@ FakeServicesTest::FakeServicesTest() {
              std::to_string(reinterpret_cast<std::uintptr_t>(this)));
     std::filesystem::remove_all(root_);
     std::filesystem::create_directories(root_);
-    ::setenv("LOCALAPPDATA", root_.c_str(), 1);
+    setEnv("LOCALAPPDATA", root_.string());
     for (auto* value : {&calibration::targetX3, &calibration::targetY3, &calibration::collectColor6,
                         &calibration::targetX4, &calibration::targetY4, &calibration::collectColor8}) {
         value->reset();

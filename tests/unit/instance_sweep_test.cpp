@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "app/instance_sweep.h"
+#include "environment.h"
 #include "fakes.h"
 
 namespace {
@@ -17,8 +18,7 @@ constexpr double kDec16 = 1797411907.0;  // Wed Dec 16 09:05:07 2026 UTC
 class InstanceSweepTest : public fakes::FakeServicesTest {
 protected:
     void SetUp() override {
-        ::setenv("TZ", "UTC", 1);
-        ::tzset();
+        fakes::useUtc();
         // The coordinate check that follows the sweep stops at once on this file, so the
         // events end where the watch cycle would begin.
         writeFinishedFile("broken\r\n");
@@ -40,8 +40,7 @@ protected:
 };
 
 TEST(FormatCreated, LaysTheDayOutInThreeCharacters) {
-    ::setenv("TZ", "UTC", 1);
-    ::tzset();
+    fakes::useUtc();
     EXPECT_EQ(app::formatCreated(kDec2), "Wed Dec  2 14:03:27 2026");
     EXPECT_EQ(app::formatCreated(kDec16 + 0.75), "Wed Dec 16 09:05:07 2026");
 }

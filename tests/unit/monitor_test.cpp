@@ -6,6 +6,7 @@
 namespace {
 
 using Lines = std::vector<std::string>;
+const std::string kNoMatch = std::string("out No processes found matching '") + platform::kExecutableFileName + "'.";
 
 class MonitorTest : public fakes::FakeServicesTest {};
 
@@ -15,7 +16,7 @@ TEST_F(MonitorTest, FoundFileIsLoadedAndItsValuesWrittenBeforeTheWatchStarts) {
                       "targetX4=30\r\ntargetY4=40\r\ncollectColor7=(7, 8, 9)\r\ncollectColor8=(0, 0, 0)\r\n");
     app::monitorThreadBody();
     EXPECT_EQ(recorder.events,
-              (Lines{"minimise", "out No processes found matching 'Clerivo'.", "out found",
+              (Lines{"minimise", kNoMatch, "out found",
                      "log[success] Coordinates Found.", "show micOn", "out (4, 5, 6)", "out (0, 0, 0)", "out abc",
                      "out 20", "out 30", "out 40", "out checking color",
                      "log[error] Monitoring stopped: targetX3 is not a whole number: \"abc\". Press \"Reset "
@@ -26,7 +27,7 @@ TEST_F(MonitorTest, AMalformedFileIsReportedInsteadOfLeftSilent) {
     writeFinishedFile("targetX3=1\r\n\r\n");
     app::monitorThreadBody();
     EXPECT_EQ(recorder.events,
-              (Lines{"minimise", "out No processes found matching 'Clerivo'.", "out found",
+              (Lines{"minimise", kNoMatch, "out found",
                      "log[success] Coordinates Found.", "show micOn",
                      "log[error] Monitoring stopped: line 2 of ClerivoCoordinates.tmp is not one key=value entry: "
                      "\"\". Press \"Reset Coordinates\" to set up again."}));
@@ -47,7 +48,7 @@ TEST_F(MonitorTest, WithoutAFileTheSetupBeginsAndItsFailureIsReported) {
     audio.failure = "Mix_OpenAudio: Couldn't open audio device";
     app::monitorThreadBody();
     EXPECT_EQ(recorder.events,
-              (Lines{"minimise", "out No processes found matching 'Clerivo'.", "restore", "show dialer",
+              (Lines{"minimise", kNoMatch, "restore", "show dialer",
                      "status CUSTOMIZING #89dceb", "log[warning] Coordinates Not Found:",
                      "log[success] Only 2 clicks needed for setup.",
                      "log[success] First, right-click the part of the dialer that doesn't change on or off a call.",

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <optional>
 
 #include "calibration/store.h"
+#include "environment.h"
 #include "fakes.h"
 
 namespace {
@@ -111,7 +111,7 @@ TEST_F(StoreTest, RemoveDeletesOnlyTheFinishedFile) {
 
 class DataDirectoryTest : public fakes::FakeServicesTest {
 protected:
-    std::filesystem::path scratch = std::filesystem::temp_directory_path() / ("data-dir-test-" + std::to_string(::getpid()));
+    std::filesystem::path scratch = dataDir().parent_path() / "scratch";
     void SetUp() override {
         std::filesystem::remove_all(scratch);
         std::filesystem::create_directories(scratch);
@@ -123,31 +123,32 @@ protected:
 };
 
 TEST_F(DataDirectoryTest, UnsetLocalAppDataMeansTheHomeDirectory) {
-    ::unsetenv("LOCALAPPDATA");
-    const char* home = std::getenv("HOME");
+    fakes::unsetEnv("LOCALAPPDATA");
+    const char* home = std::getenv(fakes::kHomeVariable);
     std::string saved = home ? home : "";
-    ::setenv("HOME", scratch.c_str(), 1);
+    fakes::setEnv(fakes::kHomeVariable, scratch.string());
     auto dir = calibration::SCRIPT_DIR();
-    ::setenv("HOME", saved.c_str(), 1);
+    fakes::setEnv(fakes::kHomeVariable, saved);
     EXPECT_EQ(dir, scratch / "Clerivo");
     EXPECT_TRUE(std::filesystem::is_directory(dir));
 }
 
 TEST_F(DataDirectoryTest, EmptyLocalAppDataMeansTheWorkingDirectory) {
-    ::setenv("LOCALAPPDATA", "", 1);
+    if (!fakes::kEmptyVariablesExist) GTEST_SKIP() << "no variable can be set and empty here";
+    fakes::setEnv("LOCALAPPDATA", "");
     std::filesystem::current_path(scratch);
     EXPECT_EQ(calibration::SCRIPT_DIR(), std::filesystem::path("Clerivo"));
     EXPECT_TRUE(std::filesystem::is_directory(scratch / "Clerivo"));
 }
 
 TEST_F(DataDirectoryTest, AMissingLocalAppDataIsCreatedWithIt) {
-    ::setenv("LOCALAPPDATA", (scratch / "a" / "b").c_str(), 1);
+    fakes::setEnv("LOCALAPPDATA", (scratch / "a" / "b").string());
     EXPECT_EQ(calibration::SCRIPT_DIR(), scratch / "a" / "b" / "Clerivo");
     EXPECT_TRUE(std::filesystem::is_directory(scratch / "a" / "b" / "Clerivo"));
 }
 
 TEST_F(DataDirectoryTest, AFileNamedClerivoMakesEveryOperationFail) {
-    ::setenv("LOCALAPPDATA", scratch.c_str(), 1);
+    fakes::setEnv("LOCALAPPDATA", scratch.string());
     std::ofstream(scratch / "Clerivo") << "not a directory";
     EXPECT_THROW(calibration::SCRIPT_DIR(), std::runtime_error);
     EXPECT_ANY_THROW(calibration::startCoordsFile({{"targetX3", "1"}}));

@@ -1,0 +1,78 @@
+#include "platform/win32/screen.h"
+
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "platform/win32/text.h"
+
+namespace platform::win32 {
+namespace {
+
+std::string at(int x, int y) { return "(" + std::to_string(x) + ", " + std::to_string(y) + ")"; }
+
+// Releases the screen DC however the caller leaves.
+struct ScreenDc {
+    HDC dc = GetDC(nullptr);
+    ~ScreenDc() {
+        if (dc != nullptr) ReleaseDC(nullptr, dc);
+    }
+};
+
+}  // namespace
+
+Win32Screen::~Win32Screen() {
+    if (memory_ != nullptr) {
+        SelectObject(memory_, previous_);
+        DeleteDC(memory_);
+    }
+    if (bitmap_ != nullptr) DeleteObject(bitmap_);
+}
+
+void Win32Screen::attach() {
+    ScreenDc screen;
+    if (screen.dc == nullptr) throw std::runtime_error(lastError("GetDC(NULL)"));
+    width_ = GetSystemMetrics(SM_CXSCREEN);
+    height_ = GetSystemMetrics(SM_CYSCREEN);
+    int rate = GetDeviceCaps(screen.dc, VREFRESH);
+    frameInterval_ = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(1.0 / (rate > 1 ? rate : 60)));
+
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width_;
+    info.bmiHeader.biHeight = -height_;  // top-down: row 0 is the top of the screen
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    memory_ = CreateCompatibleDC(screen.dc);
+    if (memory_ == nullptr) throw std::runtime_error(lastError("CreateCompatibleDC"));
+    bitmap_ = CreateDIBSection(screen.dc, &info, DIB_RGB_COLORS, &bits_, nullptr, 0);
+    if (bitmap_ == nullptr) throw std::runtime_error(lastError("CreateDIBSection"));
+    previous_ = SelectObject(memory_, bitmap_);
+}
+
+Frame Win32Screen::capture() {
+    if (memory_ == nullptr) attach();
+    const auto due = lastCapture_ + frameInterval_;
+    if (std::chrono::steady_clock::now() < due) std::this_thread::sleep_until(due);
+    lastCapture_ = std::chrono::steady_clock::now();
+
+    ScreenDc screen;
+    if (screen.dc == nullptr) throw std::runtime_error(lastError("GetDC(NULL)"));
+    if (!BitBlt(memory_, 0, 0, width_, height_, screen.dc, 0, 0, SRCCOPY | CAPTUREBLT)) {
+        throw std::runtime_error(lastError("BitBlt of the screen"));
+    }
+    GdiFlush();
+    return Frame{width_, height_, width_ * 4, static_cast<const std::uint8_t*>(bits_)};
+}
+
+Rgb Win32Screen::readPixel(int x, int y) {
+    ScreenDc screen;
+    if (screen.dc == nullptr) throw std::runtime_error(lastError("GetDC(NULL)"));
+    COLORREF colour = GetPixel(screen.dc, x, y);
+    if (colour == CLR_INVALID) throw std::runtime_error("GetPixel" + at(x, y) + " returned CLR_INVALID: the point is off the screen");
+    return Rgb{GetRValue(colour), GetGValue(colour), GetBValue(colour)};
+}
+
+}  // namespace platform::win32

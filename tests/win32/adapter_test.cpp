@@ -1,0 +1,214 @@
+// The Win32 adapters on a Windows desktop (Wine's, in the test command). Besides the tests,
+// the program has modes that tests/win32/run_under_wine.py drives from outside:
+//   idle      waits a minute (an older copy for the sweep to end)
+//   listen    prints every mouse button event the listener sees; stops at a right press
+//   sweep     runs the instance sweep for this program's own name, then a restart
+// and, started by a restart with RESTART_REPORT set, it reports its argument and ends.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "app/instance_sweep.h"
+#include "app/restart.h"
+#include "calibration/store.h"
+#include "environment.h"
+#include "fakes.h"
+#include "platform/std_services.h"
+#include "platform/win32/input.h"
+#include "platform/win32/mouse_listener.h"
+#include "platform/win32/processes.h"
+#include "platform/win32/screen.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A top-level window of one colour that records the mouse and key messages it gets.
+class ColourWindow {
+public:
+    ColourWindow(COLORREF colour, int x, int y, int width, int height) {
+        WNDCLASSW type{};
+        type.style = CS_DBLCLKS;
+        type.lpfnWndProc = &ColourWindow::procedure;
+        type.hInstance = GetModuleHandleW(nullptr);
+        type.hbrBackground = CreateSolidBrush(colour);
+        type.lpszClassName = L"ColourWindow";
+        RegisterClassW(&type);
+        window_ = CreateWindowExW(WS_EX_TOPMOST, L"ColourWindow", L"colour", WS_POPUP | WS_VISIBLE, x, y, width, height,
+                                  nullptr, nullptr, type.hInstance, nullptr);
+        SetForegroundWindow(window_);
+        pump(500ms);
+    }
+    ~ColourWindow() { DestroyWindow(window_); }
+
+    void pump(std::chrono::milliseconds span) {
+        const auto end = std::chrono::steady_clock::now() + span;
+        while (std::chrono::steady_clock::now() < end) {
+            MSG message;
+            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&message);
+                DispatchMessageW(&message);
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+    }
+    HWND handle() const { return window_; }
+    static inline std::vector<UINT> messages;
+
+private:
+    static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
+        if (message == WM_LBUTTONDOWN || message == WM_LBUTTONUP || message == WM_LBUTTONDBLCLK ||
+            (message == WM_KEYDOWN && w == VK_ESCAPE)) {
+            messages.push_back(message);
+        }
+        return DefWindowProcW(window, message, w, l);
+    }
+    HWND window_;
+};
+
+TEST(Win32Screen, CaptureAndPixelReadGiveExactColours) {
+    ColourWindow blue(RGB(30, 144, 255), 300, 200, 200, 120);
+    platform::win32::Win32Screen screen;
+    const platform::Frame frame = screen.capture();
+    EXPECT_EQ(frame.width, GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_EQ(frame.at(400, 260), (platform::Rgb{30, 144, 255}));
+    EXPECT_EQ(screen.readPixel(400, 260), (platform::Rgb{30, 144, 255}));
+    EXPECT_THROW(frame.at(frame.width, 0), std::out_of_range);
+    EXPECT_THROW(screen.readPixel(-5, -5), std::runtime_error);
+}
+
+TEST(Win32Input, ADoubleClickArrivesAsADoubleClickAndEscapeAsAKey) {
+    ColourWindow target(RGB(0, 200, 0), 600, 300, 160, 100);
+    ColourWindow::messages.clear();
+    platform::win32::Win32Input input;
+    input.doubleClick(680, 350);
+    target.pump(300ms);
+    EXPECT_EQ(ColourWindow::messages,
+              (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP}));
+    POINT where;
+    GetCursorPos(&where);
+    EXPECT_EQ(where.x, 680);
+    EXPECT_EQ(where.y, 350);
+    ColourWindow::messages.clear();
+    input.pressEscape();
+    target.pump(300ms);
+    EXPECT_EQ(ColourWindow::messages, std::vector<UINT>{WM_KEYDOWN});
+}
+
+TEST(Win32Processes, ListsThisProcessAndEndsAnotherWithExitCode9) {
+    platform::win32::Win32Processes processes;
+    const auto listed = processes.list();
+    auto self = std::find_if(listed.begin(), listed.end(),
+                             [](const auto& p) { return p.pid == static_cast<std::int64_t>(GetCurrentProcessId()); });
+    ASSERT_NE(self, listed.end());
+    EXPECT_EQ(self->name, "win32_adapter_tests.exe");
+    const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    EXPECT_NEAR(self->startTime, now, 600);
+
+    wchar_t path[MAX_PATH];
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring commandLine = std::wstring(L"\"") + path + L"\" idle";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION child{};
+    ASSERT_TRUE(CreateProcessW(path, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child));
+    processes.kill(child.dwProcessId, 9);
+    WaitForSingleObject(child.hProcess, 5000);
+    DWORD code = 0;
+    GetExitCodeProcess(child.hProcess, &code);
+    EXPECT_EQ(code, 9u);
+    CloseHandle(child.hThread);
+    CloseHandle(child.hProcess);
+    try {
+        processes.kill(child.dwProcessId, 9);
+        FAIL() << "no error";
+    } catch (const platform::KillError& error) {
+        EXPECT_EQ(error.reason, platform::KillError::Reason::GoneOrDenied) << error.what();
+    }
+}
+
+TEST(Win32Processes, QuotesArgumentsAsCommandLineToArgvReadsThem) {
+    const std::pair<std::wstring, std::wstring> cases[] = {
+        {L"plain", L"plain"},
+        {L"C:\\Program Files\\Clerivo\\x.exe", L"\"C:\\Program Files\\Clerivo\\x.exe\""},
+        {L"", L"\"\""},
+        {L"say \"hi\"", L"\"say \\\"hi\\\"\""},
+        {L"ends in \\", L"\"ends in \\\\\""},
+    };
+    for (const auto& [argument, quoted] : cases) EXPECT_EQ(platform::win32::quoteArgument(argument), quoted);
+}
+
+class Win32DataDirectoryTest : public fakes::FakeServicesTest {};
+
+TEST_F(Win32DataDirectoryTest, LivesUnderLocalAppDataOrTheProfile) {
+    EXPECT_EQ(calibration::SCRIPT_DIR(), dataDir());
+    fakes::unsetEnv("LOCALAPPDATA");
+    const char* profile = std::getenv("USERPROFILE");
+    ASSERT_NE(profile, nullptr);
+    EXPECT_EQ(calibration::SCRIPT_DIR(), std::filesystem::path(profile) / "Clerivo");
+}
+
+void say(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+int listenMode() {
+    platform::win32::Win32MouseListener listener;
+    say("listening");
+    listener.listen([](int x, int y, platform::MouseButton button, bool pressed) {
+        const char* names[] = {"left", "middle", "right", "other"};
+        say("click " + std::to_string(x) + " " + std::to_string(y) + " " + names[static_cast<int>(button)] +
+            (pressed ? " press" : " release"));
+        if (button == platform::MouseButton::Right && pressed) {
+            std::this_thread::sleep_for(1820ms);  // held like the setup's dismissal
+            return platform::Listening::Continue;
+        }
+        return x < 50 && y < 50 ? platform::Listening::Stop : platform::Listening::Continue;
+    });
+    say("stopped");
+    return 0;
+}
+
+int sweepMode(const char* argv0) {
+    // The coordinate check after the sweep ends at once on a malformed file.
+    platform::StdOutput output;
+    platform::win32::Win32Processes processes;
+    fakes::Recorder recorder;
+    fakes::FakeWindow window(recorder);
+    platform::install({nullptr, nullptr, nullptr, &processes, nullptr, nullptr, &output});
+    ui::setWindow(&window);
+    std::filesystem::create_directories(calibration::SCRIPT_DIR());
+    std::ofstream(calibration::completed_coords_path()) << "malformed\r\n";
+    try {
+        app::kill_old_processes("win32_adapter_tests.exe");
+    } catch (const std::exception& error) {
+        say(std::string("coordinate check: ") + error.what());
+    }
+    app::setStartPath(argv0);
+    app::restart_script();
+    say("restart returned");
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == "idle") {
+        std::this_thread::sleep_for(60s);
+        return 0;
+    }
+    if (argc == 2 && std::string(argv[1]) == "listen") return listenMode();
+    if (argc == 2 && std::string(argv[1]) == "sweep") return sweepMode(argv[0]);
+    if (const char* report = std::getenv("RESTART_REPORT"); report != nullptr && argc == 2) {
+        std::ofstream(report) << argc << "\n" << argv[1] << "\n" << std::filesystem::current_path().string() << "\n";
+        return 7;
+    }
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
