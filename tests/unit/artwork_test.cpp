@@ -73,11 +73,12 @@ TEST_F(ArtworkTest, EachPictureFailsByItselfWithItsOwnLine) {
     EXPECT_TRUE(placeholder);
 
     gui.show_default_image();
+    EXPECT_TRUE(consoleText(root).endsWith("] Default image not loaded\n"));
     gui.show_micOn_image();
-    gui.show_dialer_image();
-    EXPECT_TRUE(consoleText(root).endsWith("] Default image not loaded\n[" + consoleText(root).right(28).left(8) +
-                                           "] Listening image not loaded\n") ||
-                consoleText(root).contains("] Listening image not loaded\n"));
+    EXPECT_TRUE(consoleText(root).endsWith("] Listening image not loaded\n"));
+    const QString before = consoleText(root);
+    gui.show_dialer_image();  // 460x400, shown at 230x200, above the placeholder
+    EXPECT_EQ(consoleText(root), before);
     auto* image = root.findChildren<QLabel*>().at(3);
     EXPECT_EQ(image->pixmap().size(), QSize(230, 200));
 }
