@@ -2,6 +2,10 @@
 
 namespace platform {
 
+// The gap between the two clicks of a double-click. A hand leaves one; some toolkits drop a
+// second press that carries the same server time as the first release.
+inline constexpr int kDoubleClickGapMs = 3;
+
 // Synthetic input in screen points. Every action has happened when the call returns;
 // a failure throws std::runtime_error naming the call that failed.
 class Input {

@@ -12,8 +12,6 @@
 namespace platform::win32 {
 namespace {
 
-constexpr int kDoubleClickGapMs = 3;
-
 INPUT mouse(DWORD flags) {
     INPUT input{};
     input.type = INPUT_MOUSE;

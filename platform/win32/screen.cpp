@@ -2,7 +2,6 @@
 
 #include <stdexcept>
 #include <string>
-#include <thread>
 
 #include "platform/win32/text.h"
 
@@ -34,9 +33,7 @@ void Win32Screen::attach() {
     if (screen.dc == nullptr) throw std::runtime_error(lastError("GetDC(NULL)"));
     width_ = GetSystemMetrics(SM_CXSCREEN);
     height_ = GetSystemMetrics(SM_CYSCREEN);
-    int rate = GetDeviceCaps(screen.dc, VREFRESH);
-    frameInterval_ = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-        std::chrono::duration<double>(1.0 / (rate > 1 ? rate : 60)));
+    pacer_.setRefreshRate(GetDeviceCaps(screen.dc, VREFRESH));  // 0 or 1 when unknown
 
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
@@ -54,9 +51,7 @@ void Win32Screen::attach() {
 
 Frame Win32Screen::capture() {
     if (memory_ == nullptr) attach();
-    const auto due = lastCapture_ + frameInterval_;
-    if (std::chrono::steady_clock::now() < due) std::this_thread::sleep_until(due);
-    lastCapture_ = std::chrono::steady_clock::now();
+    pacer_.waitForNextFrame();
 
     ScreenDc screen;
     if (screen.dc == nullptr) throw std::runtime_error(lastError("GetDC(NULL)"));

@@ -2,8 +2,7 @@
 
 #include <windows.h>
 
-#include <chrono>
-
+#include "platform/frame_pacer.h"
 #include "platform/screen.h"
 
 namespace platform::win32 {
@@ -26,8 +25,7 @@ private:
     void* bits_ = nullptr;
     int width_ = 0;
     int height_ = 0;
-    std::chrono::steady_clock::duration frameInterval_{};
-    std::chrono::steady_clock::time_point lastCapture_{};
+    FramePacer pacer_;
 };
 
 }  // namespace platform::win32

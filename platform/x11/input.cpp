@@ -14,8 +14,6 @@
 namespace platform::x11 {
 namespace {
 
-constexpr int kDoubleClickGapMs = 3;
-
 Display* connection() {
     Display* display = threadConnection();
     int eventBase, errorBase, major, minor;
@@ -58,8 +56,6 @@ void X11Input::doubleClick(int x, int y) {
     move(display, x, y);
     button(display, true);
     button(display, false);
-    // A hand's double-click has a short gap between its clicks; some toolkits drop a second
-    // press that carries the same server time as the first release.
     std::this_thread::sleep_for(std::chrono::milliseconds(kDoubleClickGapMs));
     button(display, true);
     button(display, false);

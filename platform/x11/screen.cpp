@@ -7,22 +7,22 @@
 
 #include <stdexcept>
 #include <string>
-#include <thread>
 
 #include "platform/x11/connection.h"
 
 namespace platform::x11 {
 namespace {
 
+// The refresh rate RandR reports, or 0 when it does not know.
 double refreshRate(Display* display, Window root) {
     int eventBase = 0;
     int errorBase = 0;
-    if (!XRRQueryExtension(display, &eventBase, &errorBase)) return 60.0;
+    if (!XRRQueryExtension(display, &eventBase, &errorBase)) return 0;
     XRRScreenConfiguration* config = XRRGetScreenInfo(display, root);
-    if (config == nullptr) return 60.0;
+    if (config == nullptr) return 0;
     short rate = XRRConfigCurrentRate(config);
     XRRFreeScreenConfigInfo(config);
-    return rate > 0 ? rate : 60.0;
+    return rate;
 }
 
 void requireTrueColour(const XImage* image) {
@@ -52,8 +52,7 @@ void X11Screen::attach() {
     Window root = DefaultRootWindow(display_);
     width_ = DisplayWidth(display_, DefaultScreen(display_));
     height_ = DisplayHeight(display_, DefaultScreen(display_));
-    frameInterval_ = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-        std::chrono::duration<double>(1.0 / refreshRate(display_, root)));
+    pacer_.setRefreshRate(refreshRate(display_, root));
     if (!XShmQueryExtension(display_)) return;  // plain XGetImage then
 
     Visual* visual = DefaultVisual(display_, DefaultScreen(display_));
@@ -80,9 +79,7 @@ void X11Screen::attach() {
 
 Frame X11Screen::capture() {
     if (display_ == nullptr) attach();
-    const auto due = lastCapture_ + frameInterval_;
-    if (std::chrono::steady_clock::now() < due) std::this_thread::sleep_until(due);
-    lastCapture_ = std::chrono::steady_clock::now();
+    pacer_.waitForNextFrame();
 
     Window root = DefaultRootWindow(display_);
     if (shared_) {

@@ -3,8 +3,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XShm.h>
 
-#include <chrono>
-
+#include "platform/frame_pacer.h"
 #include "platform/screen.h"
 
 namespace platform::x11 {
@@ -27,8 +26,7 @@ private:
     bool shared_ = false;
     int width_ = 0;
     int height_ = 0;
-    std::chrono::steady_clock::duration frameInterval_{};
-    std::chrono::steady_clock::time_point lastCapture_{};
+    FramePacer pacer_;
 };
 
 }  // namespace platform::x11
