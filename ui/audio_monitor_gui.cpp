@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTextCursor>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QTime>
 #include <QVBoxLayout>
@@ -23,6 +24,33 @@
 namespace {
 
 const char* const kConsoleText = "#cdd6f4";
+
+// Qt draws the insertion cursor by inverting what lies under it; the console's cursor has a
+// colour of its own, so it draws it itself, while the console has the focus.
+class ConsoleEdit : public QPlainTextEdit {
+public:
+    explicit ConsoleEdit(QWidget* parent) : QPlainTextEdit(parent) {
+        setCursorWidth(0);
+        connect(this, &QPlainTextEdit::cursorPositionChanged, viewport(), qOverload<>(&QWidget::update));
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPlainTextEdit::paintEvent(event);
+        if (!hasFocus()) return;
+        QRect cursor = cursorRect();
+        cursor.setWidth(2);
+        QPainter(viewport()).fillRect(cursor, QColor("#f5e0dc"));
+    }
+    void focusInEvent(QFocusEvent* event) override {
+        QPlainTextEdit::focusInEvent(event);
+        viewport()->update();
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        QPlainTextEdit::focusOutEvent(event);
+        viewport()->update();
+    }
+};
 
 QFont consolas(int points, bool bold = false) {
     QFont font;
@@ -140,17 +168,13 @@ void AudioMonitorGUI::setup_ui() {
               Qt::AlignHCenter);
     // A plain text edit lays out line by line, so appending stays cheap however long the
     // console grows while watching.
-    console = new QPlainTextEdit(left_frame);
+    console = new ConsoleEdit(left_frame);
     console->setFont(consolas(10));
     console->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     console->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     console->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     console->setObjectName("console");
-    // The palette's text colour paints the insertion cursor; logged text carries its own.
-    QPalette palette = console->palette();
-    palette.setColor(QPalette::Text, QColor("#f5e0dc"));
-    console->setPalette(palette);
-    console->setStyleSheet(css("QPlainTextEdit#console { background: #11111b; border: 1px solid #45475a; padding: 2px; }"
+    console->setStyleSheet(css("QPlainTextEdit#console { color: #cdd6f4; background: #11111b; border: 1px solid #45475a; padding: 2px; }"
                                "QPlainTextEdit#console:focus { border: 1px solid #89dceb; }"));
     QTextCharFormat typed = tagFormat("");
     console->setCurrentCharFormat(typed);
