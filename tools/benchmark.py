@@ -29,6 +29,14 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
+def resident_mb(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1]) / 1024
+    return 0.0
+
+
 def p95(values):
     ordered = sorted(values)
     return ordered[int(0.95 * (len(ordered) - 1))]
@@ -70,6 +78,7 @@ def watching_share_and_restarts(bench):
     print(f"watching with the dialer absent, window {state.lower()}, over {span:.0f} s:")
     print(f"  Clerivo process       {program:.1f}% of one core")
     print(f"  X server              {server:.1f}% of one core")
+    print(f"  Clerivo resident memory {resident_mb(first.pid):.0f} MB")
 
     if os.environ.get("SKIP_RESTARTS"):
         return
