@@ -48,10 +48,6 @@ class WebDialer:
         raise AssertionError(f"timed out waiting for {what}")
 
 
-def right_click(session, point):
-    session.x("xdotool", "mousemove", str(point[0]), str(point[1]), "click", "3")
-
-
 def set_up(session, dialer):
     """Starts Clerivo with no coordinates and answers its two requests as a user would.
     Gives the program's process and output, and the page time when setup was done."""
@@ -60,10 +56,10 @@ def set_up(session, dialer):
     window = session.window_id()
     session.wait_for_state(window, "Normal", 10)
     time.sleep(1.0)  # step 1 is listening once the window is back
-    right_click(session, dialer.logo)
+    session.right_click(dialer.logo)
     time.sleep(3.0)  # the menu is dismissed and step 2 starts listening
     dialer.wait_for(lambda e: e["event"] == "panel", 30, "a call-result panel")
-    right_click(session, dialer.default_button)
+    session.right_click(dialer.default_button)
     output.wait_for(lambda line: line == "found", 15, "the finished coordinates")
     return process, output, int(time.time() * 1000)
 

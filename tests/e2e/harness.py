@@ -183,6 +183,13 @@ class EndToEndTest(unittest.TestCase):
     def x(self, *args):
         return subprocess.run(list(args), env=self.env, capture_output=True, text=True, check=True).stdout
 
+    def right_click(self, point):
+        """As a hand does it: the pointer rests on the spot (a page shows its hover look)
+        before the button goes down."""
+        self.x("xdotool", "mousemove", str(point[0]), str(point[1]))
+        time.sleep(0.4)
+        self.x("xdotool", "click", "3")
+
     def window_id(self, timeout=10):
         end = time.monotonic() + timeout
         while time.monotonic() < end:

@@ -11,9 +11,6 @@ from harness import EndToEndTest
 
 
 class SetupTest(EndToEndTest):
-    def right_click(self, point):
-        self.x("xdotool", "mousemove", str(point[0]), str(point[1]), "click", "3")
-
     def test_setup_writes_the_file_then_watching_and_reset_start_over(self):
         dialer, calls, marker, button = self.start_dialer("steady")
         first, output = self.start_program()
