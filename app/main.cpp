@@ -17,12 +17,20 @@
 namespace {
 // Set when the program loads, before anything else runs.
 const bool nestingLimitSet = (app::setNestingLimit(app::kNestingLimit), true);
+
+// The monitor thread and a setup listener may be waiting anywhere, also on the window: end
+// at once, before the window, the application object or any static is destroyed under them.
+[[noreturn]] void endProcess(int status) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(status);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     (void)nestingLimitSet;
     app::setStartPath(argc > 0 ? argv[0] : "");
-    int status = 1;
     try {
         platform::installPlatformServices();
         QApplication application(argc, argv);
@@ -35,13 +43,9 @@ int main(int argc, char** argv) {
         QTimer::singleShot(1000, [] { app::run_monitoring(); });
         gui->update_status("INITIALIZING", "#89dceb");
         root->show();
-        status = application.exec();
+        endProcess(application.exec());
     } catch (const std::exception& error) {
         std::fprintf(stderr, "Clerivo could not start: %s\n", error.what());
     }
-    // The monitor thread and a setup listener may be waiting anywhere; end at once rather
-    // than run static destructors under them.
-    std::fflush(stdout);
-    std::fflush(stderr);
-    std::_Exit(status);
+    endProcess(1);
 }
