@@ -18,10 +18,6 @@ if len(sys.argv) > 1:
 
 import harness  # noqa: E402
 
-NEVER_MATCHING = ("targetX3=5\r\ntargetY3=5\r\ncollectColor5=(1, 2, 3)\r\ncollectColor6=(1, 2, 3)\r\n"
-                  "targetX4=9\r\ntargetY4=9\r\ncollectColor7=(1, 2, 3)\r\ncollectColor8=(1, 2, 3)\r\n")
-
-
 def cpu_seconds(pid):
     with open(f"/proc/{pid}/stat") as f:
         stat = f.read()
@@ -42,20 +38,6 @@ def p95(values):
     return ordered[int(0.95 * (len(ordered) - 1))]
 
 
-class Bench(harness.EndToEndTest):
-    def runTest(self):
-        pass
-
-
-def with_display(body):
-    bench = Bench()
-    bench.setUp()
-    try:
-        body(bench)
-    finally:
-        bench.tearDown()
-
-
 def capture_cost(bench):
     out = subprocess.run([os.path.join(harness.BUILD_DIR, "tests", "capture_bench"), "300", str(bench.xvfb.pid)],
                          env=bench.env, capture_output=True, text=True, check=True).stdout
@@ -63,7 +45,7 @@ def capture_cost(bench):
 
 
 def watching_share_and_restarts(bench):
-    bench.write_finished_file(NEVER_MATCHING)
+    bench.write_finished_file(harness.NEVER_MATCHING)
     first, output = bench.start_program()
     output.wait_for(lambda line: line == "checking color too", 15, "watching")
     time.sleep(2)
@@ -84,23 +66,20 @@ def watching_share_and_restarts(bench):
         return
     # Each instance reports itself as the newest when it starts; two restarts give the span.
     deadline = time.monotonic() + 200
-    while time.monotonic() < deadline and len(harness_starts(output)) < 3:
+    while time.monotonic() < deadline and len(instance_starts(output)) < 3:
         time.sleep(0.5)
-    starts = harness_starts(output)
+    starts = instance_starts(output)
     gaps = [b - a for a, b in zip(starts, starts[1:])]
     print(f"seconds between restarts with the dialer absent: {', '.join(f'{g:.1f}' for g in gaps)}")
 
 
-def harness_starts(output):
+def instance_starts(output):
     return [stamp for stamp, line in output.lines if line.startswith("Newest process found")]
 
 
 def click_latency(bench):
     dialer, calls, marker, button = bench.start_dialer("calls", "--call-ms", "1500", "--panel-ms", "6000")
-    bench.write_finished_file(
-        f"targetX3={marker[0]}\r\ntargetY3={marker[1]}\r\ncollectColor5=(245, 158, 11)\r\n"
-        f"collectColor6=(245, 158, 11)\r\ntargetX4={button[0]}\r\ntargetY4={button[1]}\r\n"
-        f"collectColor7=(15, 122, 52)\r\ncollectColor8=(22, 163, 74)\r\n")
+    bench.write_finished_file(harness.finished_file(marker, button))
     bench.start_program()
     wanted = 24
     deadline = time.monotonic() + 120
@@ -125,4 +104,5 @@ if __name__ == "__main__":
     chosen = sys.argv[2:] or list(parts)
     print("Clerivo benchmark on Xvfb 1920x1080x24")
     for name in chosen:
-        with_display(parts[name])
+        with harness.session() as bench:
+            parts[name](bench)

@@ -7,7 +7,6 @@ Usage: tools/demo.py BUILD_DIR [--here] [--seconds N]
 
 import argparse
 import os
-import shutil
 import statistics
 import sys
 import time
@@ -28,15 +27,7 @@ def main():
     import harness
     import journey
 
-    class Demo(harness.EndToEndTest):
-        use_current_display = options.here
-
-        def runTest(self):
-            pass
-
-    demo = Demo()
-    demo.setUp()
-    try:
+    with harness.session(use_current_display=options.here) as demo:
         print(f"Display {demo.display}: starting the sample web dialer in Chromium...", flush=True)
         dialer = journey.WebDialer(demo, call_ms=3000)
         print("Starting Clerivo with no coordinates; right-clicking the dialer's logo, then its default "
@@ -53,8 +44,7 @@ def main():
         demo.x("wmctrl", "-i", "-a", demo.window_id())
         time.sleep(1.0)
         shot = os.path.abspath("clerivo-demo.png")
-        demo.screenshot(os.path.join(demo.work, "shot.png"))
-        shutil.copy(os.path.join(demo.work, "shot.png"), shot)
+        demo.screenshot(shot)
 
         values = [latency for _, latency, _ in latencies]
         print()
@@ -65,8 +55,6 @@ def main():
                   f"max {max(values):.2f} s")
         print(f"clicks while no panel showed:   {len(strays)}")
         print(f"screenshot:                     {shot}")
-    finally:
-        demo.tearDown()
 
 
 if __name__ == "__main__":

@@ -87,7 +87,8 @@ QFrame* frame(QWidget* parent, const char* background) {
 QLabel* label(QWidget* parent, const QString& text, const QFont& font, const char* fg, const char* bg) {
     auto* made = new QLabel(text, parent);
     made->setFont(font);
-    made->setStyleSheet(css("QLabel { color: %1; background: %2; }").arg(fg, bg));
+    paintBackground(made, bg);
+    setTextColour(made, fg);
     return made;
 }
 
@@ -201,10 +202,7 @@ void AudioMonitorGUI::setup_ui() {
 
     addPadded(status, label(status_frame, "STATUS", consolas(9, true), "#6c7086", "#181825"), 5, 5,
               Qt::AlignHCenter);
-    status_label = new QLabel("\u25CF MONITORING", status_frame);
-    status_label->setFont(consolas(11, true));
-    paintBackground(status_label, "#181825");
-    setTextColour(status_label, "#a6e3a1");
+    status_label = label(status_frame, "\u25CF MONITORING", consolas(11, true), "#a6e3a1", "#181825");
     addPadded(status, status_label, 0, 5, Qt::AlignHCenter);
 
     image_container = frame(right_frame, "#181825");
@@ -212,7 +210,7 @@ void AudioMonitorGUI::setup_ui() {
     auto* images = column(image_container);
     image_label = new QLabel(image_container);
     image_label->setAlignment(Qt::AlignCenter);
-    image_label->setStyleSheet(css("QLabel { background: #181825; }"));
+    paintBackground(image_label, "#181825");
     images->addWidget(image_label, 1, Qt::AlignHCenter);
 
     _load_images();

@@ -4,6 +4,7 @@ the program's standard output with arrival times, and a few looks at the screen.
 Every process a test starts is a descendant of the test (restarted instances too: the test
 process is a child subreaper), and all of them are ended by id when the test ends."""
 
+import contextlib
 import ctypes
 import os
 import shutil
@@ -20,6 +21,24 @@ ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
 BUILD_DIR = os.environ.get("CLERIVO_BUILD_DIR", os.path.join(os.path.dirname(__file__), "..", "..", "build"))
 PROGRAM = os.path.join(BUILD_DIR, "Clerivo")
 DIALER = os.path.join(BUILD_DIR, "tests", "sample_dialer")
+
+
+# The colours both sample dialers show: the logo, and the default button away from and
+# under the pointer.
+LOGO = "(245, 158, 11)"
+BUTTON_AWAY = "(22, 163, 74)"
+BUTTON_HOVER = "(15, 122, 52)"
+
+
+def finished_file(marker, button, marker_colour=LOGO, hover=BUTTON_HOVER, away=BUTTON_AWAY):
+    """The eight lines a guided setup writes for these two points and colours."""
+    return (f"targetX3={marker[0]}\r\ntargetY3={marker[1]}\r\ncollectColor5={marker_colour}\r\n"
+            f"collectColor6={marker_colour}\r\ntargetX4={button[0]}\r\ntargetY4={button[1]}\r\n"
+            f"collectColor7={hover}\r\ncollectColor8={away}\r\n")
+
+
+# Points at pixels that never show these colours: the program watches and never clicks.
+NEVER_MATCHING = finished_file((5, 5), (9, 9), "(1, 2, 3)", "(1, 2, 3)", "(1, 2, 3)")
 
 
 def descendants(root_pid):
@@ -76,6 +95,24 @@ class Output:
                         return stamp, line
             time.sleep(0.05)
         raise AssertionError(f"timed out after {timeout} s waiting for {what}; output so far: {self.texts()[-20:]}")
+
+
+@contextlib.contextmanager
+def session(use_current_display=False):
+    """A test's display, data directory and process tracking outside a test (the benchmark
+    and the demo); everything it started is ended when the block ends."""
+
+    class Session(EndToEndTest):
+        def runTest(self):
+            pass
+
+    Session.use_current_display = use_current_display
+    started = Session()
+    started.setUp()
+    try:
+        yield started
+    finally:
+        started.tearDown()
 
 
 class EndToEndTest(unittest.TestCase):

@@ -9,7 +9,7 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "demo"))
 
 import journey  # noqa: E402
-from harness import EndToEndTest  # noqa: E402
+from harness import EndToEndTest, finished_file  # noqa: E402
 
 
 class JourneyTest(EndToEndTest):
@@ -19,11 +19,7 @@ class JourneyTest(EndToEndTest):
 
         with open(os.path.join(self.data_dir, "ClerivoCoordinates.tmp"), "rb") as f:
             content = f.read().decode()
-        (lx, ly), (bx, by) = dialer.logo, dialer.default_button
-        self.assertEqual(content,
-                         f"targetX3={lx}\r\ntargetY3={ly}\r\ncollectColor5=(245, 158, 11)\r\n"
-                         f"collectColor6=(245, 158, 11)\r\ntargetX4={bx}\r\ntargetY4={by}\r\n"
-                         f"collectColor7=(15, 122, 52)\r\ncollectColor8=(22, 163, 74)\r\n")
+        self.assertEqual(content, finished_file(dialer.logo, dialer.default_button))
 
         deadline = time.monotonic() + 90
         while time.monotonic() < deadline:

@@ -6,11 +6,7 @@ import subprocess
 import time
 import unittest
 
-from harness import EndToEndTest
-
-# Points at a pixel that never shows this colour: the program watches and never clicks.
-NEVER_MATCHING = ("targetX3=5\r\ntargetY3=5\r\ncollectColor5=(1, 2, 3)\r\ncollectColor6=(1, 2, 3)\r\n"
-                  "targetX4=9\r\ntargetY4=9\r\ncollectColor7=(1, 2, 3)\r\ncollectColor8=(1, 2, 3)\r\n")
+from harness import NEVER_MATCHING, EndToEndTest
 
 
 class LifecycleTest(EndToEndTest):

@@ -7,7 +7,7 @@ import struct
 import time
 import unittest
 
-from harness import EndToEndTest
+from harness import EndToEndTest, finished_file
 
 
 class SetupTest(EndToEndTest):
@@ -26,10 +26,7 @@ class SetupTest(EndToEndTest):
 
         with open(os.path.join(self.data_dir, "ClerivoCoordinates.tmp"), "rb") as f:
             content = f.read().decode()
-        self.assertEqual(content,
-                         f"targetX3={marker[0]}\r\ntargetY3={marker[1]}\r\ncollectColor5=(245, 158, 11)\r\n"
-                         f"collectColor6=(245, 158, 11)\r\ntargetX4={button[0]}\r\ntargetY4={button[1]}\r\n"
-                         f"collectColor7=(15, 122, 52)\r\ncollectColor8=(22, 163, 74)\r\n")
+        self.assertEqual(content, finished_file(marker, button))
         self.assertFalse(os.path.exists(os.path.join(self.data_dir, "creatingCoords.tmp")))
         self.assertEqual(self.window_state(window), "Iconic")
 

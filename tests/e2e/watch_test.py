@@ -5,10 +5,7 @@ import signal
 import time
 import unittest
 
-from harness import EndToEndTest
-
-LOGO = "(245, 158, 11)"
-DEFAULT_BUTTON = "(22, 163, 74)"
+from harness import EndToEndTest, finished_file
 
 
 def stamps(output, prefix):
@@ -19,10 +16,7 @@ class WatchTest(EndToEndTest):
     def test_every_panel_is_dispositioned_across_restarts(self):
         dialer, calls, marker, button = self.start_dialer("calls", "--call-ms", "3000", "--panel-ms", "6000",
                                                           "--cover-every", "4", "--cover-calls")
-        self.write_finished_file(
-            f"targetX3={marker[0]}\r\ntargetY3={marker[1]}\r\ncollectColor5={LOGO}\r\ncollectColor6={LOGO}\r\n"
-            f"targetX4={button[0]}\r\ntargetY4={button[1]}\r\ncollectColor7=(15, 122, 52)\r\n"
-            f"collectColor8={DEFAULT_BUTTON}\r\n")
+        self.write_finished_file(finished_file(marker, button))
         first, output = self.start_program()
         # The first instance reaches the nesting limit and restarts; the new one ends it.
         self.assertEqual(first.wait(timeout=150), -signal.SIGKILL)
