@@ -8,19 +8,19 @@
 #include <vector>
 
 #include "app/monitor.h"
-#include "app/nesting.h"
 #include "platform/services.h"
+#include "watch/nesting.h"
 
 namespace app {
 namespace {
+
+using platform::say;
 
 std::string lowered(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
 }
-
-void say(const std::string& line) { platform::output().writeLine(line); }
 
 std::string describe(const platform::ProcessRecord& process) {
     return "PID " + std::to_string(process.pid) + " (Created at " + formatCreated(process.startTime) + ")";
@@ -41,7 +41,7 @@ std::string formatCreated(double secondsSinceEpoch) {
 }
 
 void kill_old_processes(const std::string& process_name) {
-    NestingLevel level;
+    watch::NestingLevel level;
     const std::string wanted = lowered(process_name);
     std::vector<platform::ProcessRecord> matches;
     for (auto& process : platform::processes().list()) {

@@ -1,5 +1,6 @@
 // Clerivo: watches the dialer and double-clicks its default disposition button.
 #include <QApplication>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
@@ -7,16 +8,28 @@
 #include <exception>
 
 #include "app/monitor.h"
-#include "app/nesting.h"
 #include "app/process_objects.h"
 #include "app/restart.h"
-#include "platform/install.h"
+#include "calibration/setup.h"
+#include "platform/sdl/audio.h"
+#include "platform/services.h"
 #include "ui/audio_monitor_gui.h"
 #include "ui/qt_window.h"
+#include "watch/nesting.h"
+
+#if defined(CLERIVO_PLATFORM_X11)
+#include "platform/x11/services.h"
+namespace chosen = platform::x11;
+#elif defined(CLERIVO_PLATFORM_WIN32)
+#include "platform/win32/services.h"
+namespace chosen = platform::win32;
+#else
+#error "CLERIVO_PLATFORM names no platform this entry knows"
+#endif
 
 namespace {
 // Set when the program loads, before anything else runs.
-const bool nestingLimitSet = (app::setNestingLimit(app::kNestingLimit), true);
+const bool nestingLimitSet = (watch::setNestingLimit(watch::kNestingLimit), true);
 
 // The monitor thread and a setup listener may be waiting anywhere, also on the window: end
 // at once, before the window, the application object or any static is destroyed under them.
@@ -30,16 +43,24 @@ const bool nestingLimitSet = (app::setNestingLimit(app::kNestingLimit), true);
 
 int main(int argc, char** argv) {
     (void)nestingLimitSet;
-    app::setStartPath(argc > 0 ? argv[0] : "");
     try {
-        platform::installPlatformServices();
+        platform::Services services = chosen::services();
+        static platform::sdl::SdlAudio audio;
+        static app::SelfRestart restart(argc > 0 ? argv[0] : "");
+        services.audio = &audio;
+        services.restart = &restart;
+        platform::install(services);
+
         QApplication application(argc, argv);
         QWidget window;
         root = &window;
         AudioMonitorGUI built(root);
         gui = &built;
         ui::QtWindow reporting(*gui);
-        ui::setWindow(&reporting);
+        services.window = &reporting;
+        platform::install(services);
+        QObject::connect(gui->reset_button, &QPushButton::clicked, [] { calibration::write_slogan(); });
+
         QTimer::singleShot(1000, [] { app::run_monitoring(); });
         gui->update_status("INITIALIZING", "#89dceb");
         root->show();

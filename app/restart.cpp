@@ -3,12 +3,7 @@
 #include "platform/services.h"
 
 namespace app {
-namespace {
-std::string theStartPath;
-}
 
-void setStartPath(std::string startPath) { theStartPath = std::move(startPath); }
-
-void restart_script() { platform::processes().startSelfAndWait(theStartPath); }
+void SelfRestart::restart_script() { platform::processes().startSelfAndWait(startPath_); }
 
 }  // namespace app

@@ -2,13 +2,19 @@
 
 #include <string>
 
+#include "platform/restart.h"
+
 namespace app {
 
-// Argument 0 exactly as this instance was given it; set by the entry.
-void setStartPath(std::string startPath);
+// The self-restart: starts this program's executable with argument 0 exactly as this
+// instance was given it, and waits for the new instance, whose sweep ends this one.
+class SelfRestart : public platform::Restart {
+public:
+    explicit SelfRestart(std::string startPath) : startPath_(std::move(startPath)) {}
+    void restart_script() override;
 
-// Starts a new instance and waits for it. The new instance's sweep ends this process while
-// it waits, so in normal operation this never returns.
-void restart_script();
+private:
+    std::string startPath_;
+};
 
 }  // namespace app

@@ -3,13 +3,11 @@
 #include <exception>
 #include <vector>
 
-#include "app/restart.h"
 #include "assets/assets.h"
 #include "assets/base64.h"
 #include "calibration/color_text.h"
 #include "calibration/store.h"
 #include "platform/services.h"
-#include "ui/window.h"
 
 namespace calibration {
 namespace {
@@ -31,7 +29,7 @@ const Step kStep1{"The Microphone Hover done", "The Disposition Away done", "tar
 const Step kStep2{"The Default Attendant Hover done", "The Default Attendant Away done", "targetX4", "targetY4",
                   "collectColor7", "collectColor8", false, true};
 
-void log(const std::string& message, const std::string& tag) { ui::window().log(message, tag); }
+void log(const std::string& message, const std::string& tag) { platform::window().log(message, tag); }
 void pause(double seconds) { platform::clock().sleep(seconds); }
 
 // Moves the pointer off the spot and closes whatever the right-click opened there, so
@@ -89,9 +87,9 @@ void getButton3() {
 }
 
 void getButton4() {
-    ui::window().restore();
-    ui::window().keepOnTop();
-    ui::window().show_dispo_image();
+    platform::window().restore();
+    platform::window().keepOnTop();
+    platform::window().show_dispo_image();
     log("Last, right-click your Default Disposition Button.", "success");
     runStep(kStep2, assets::VOICE_STEP2_BASE64());
 }
@@ -117,9 +115,9 @@ void write_slogan() {
     }
     log("Restarting to set new coordinates.", "success");
     pause(2.2);
-    ui::window().minimise();
+    platform::window().minimise();
     try {
-        app::restart_script();
+        platform::restart().restart_script();
     } catch (const std::exception& error) {
         log(std::string("Could not restart: ") + error.what(), "error");
     }

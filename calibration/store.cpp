@@ -7,7 +7,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "platform/files.h"
+#include "platform/services.h"
 
 namespace calibration {
 
@@ -73,8 +73,8 @@ std::optional<std::string>* valueFor(const std::string& key) {
 }  // namespace
 
 fs::path SCRIPT_DIR() {
-    const auto localAppData = platform::environmentPath("LOCALAPPDATA");
-    fs::path root = localAppData ? *localAppData : platform::homeDirectory();
+    const auto localAppData = platform::files().environmentPath("LOCALAPPDATA");
+    fs::path root = localAppData ? *localAppData : platform::files().homeDirectory();
     fs::path dir = root / "Clerivo";
     std::error_code error;
     if (fs::is_directory(dir, error)) return dir;
@@ -103,7 +103,7 @@ void completeCoordsFile() {
     // Written whole and synced under another name, then renamed over the finished file, so
     // that an interruption never leaves a finished file cut short.
     writeEntries(inProgress, std::ios::trunc, splitLines(readWhole(working)));
-    platform::syncFileToDisk(inProgress);
+    platform::files().syncFileToDisk(inProgress);
     fs::rename(inProgress, finished);
     fs::remove(working);
 }

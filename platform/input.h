@@ -2,19 +2,24 @@
 
 namespace platform {
 
-// The gap between the two clicks of a double-click. A hand leaves one; some toolkits drop a
-// second press that carries the same server time as the first release.
-inline constexpr int kDoubleClickGapMs = 3;
-
-// Synthetic input in screen points. Every action has happened when the call returns;
-// a failure throws std::runtime_error naming the call that failed.
+// Synthetic input in screen points. Every action has happened when the call returns; a
+// failure throws std::runtime_error naming the call that failed. A platform supplies the
+// pointer's move, the left button's press and release, and Escape; the click and the
+// double-click are made of them the same way everywhere.
 class Input {
 public:
     virtual ~Input() = default;
     virtual void moveTo(int x, int y) = 0;
-    virtual void click(int x, int y) = 0;        // left button, press and release
-    virtual void doubleClick(int x, int y) = 0;  // left button, two press/release pairs
+    virtual void pressLeft() = 0;
+    virtual void releaseLeft() = 0;
     virtual void pressEscape() = 0;
+
+    void click(int x, int y);        // move, press, release
+    void doubleClick(int x, int y);  // move, then two press/release pairs a short gap apart
 };
+
+// The gap between the two clicks of a double-click, in seconds. A hand leaves one; some
+// toolkits drop a second press that carries the same server time as the first release.
+inline constexpr double kDoubleClickGapSeconds = 0.003;
 
 }  // namespace platform

@@ -7,9 +7,6 @@
 
 namespace platform {
 
-// The file name of this program's executable on this platform ("Clerivo" or "Clerivo.exe").
-extern const char* const kExecutableFileName;
-
 struct ProcessRecord {
     std::int64_t pid = 0;
     std::string name;        // file name of the executable

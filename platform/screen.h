@@ -25,6 +25,9 @@ struct Frame {
     Rgb at(int x, int y) const;
 };
 
+// "(x, y)", as failure messages name a point.
+std::string pointText(int x, int y);
+
 class Screen {
 public:
     virtual ~Screen() = default;

@@ -6,7 +6,7 @@
 namespace platform {
 namespace {
 
-Services installed;
+Services theServices;
 
 template <class T>
 T& require(T* service, const char* name) {
@@ -16,14 +16,26 @@ T& require(T* service, const char* name) {
 
 }  // namespace
 
-void install(const Services& services) { installed = services; }
+void install(const Services& services) { theServices = services; }
+const Services& installed() { return theServices; }
 
-Screen& screen() { return require(installed.screen, "screen"); }
-Input& input() { return require(installed.input, "input"); }
-MouseListener& mouseListener() { return require(installed.mouseListener, "mouse listener"); }
-Processes& processes() { return require(installed.processes, "process"); }
-Audio& audio() { return require(installed.audio, "audio"); }
-Clock& clock() { return require(installed.clock, "clock"); }
-Output& output() { return require(installed.output, "output"); }
+Screen& screen() { return require(theServices.screen, "screen"); }
+Input& input() { return require(theServices.input, "input"); }
+MouseListener& mouseListener() { return require(theServices.mouseListener, "mouse listener"); }
+Processes& processes() { return require(theServices.processes, "process"); }
+Audio& audio() { return require(theServices.audio, "audio"); }
+Clock& clock() { return require(theServices.clock, "clock"); }
+Output& output() { return require(theServices.output, "output"); }
+Files& files() { return require(theServices.files, "files"); }
+Threads& threads() { return require(theServices.threads, "threads"); }
+Window& window() { return require(theServices.window, "window"); }
+Restart& restart() { return require(theServices.restart, "restart"); }
+
+const std::string& executableFileName() {
+    if (theServices.executableFileName.empty()) throw std::logic_error("no executable file name installed");
+    return theServices.executableFileName;
+}
+
+void say(const std::string& line) { output().writeLine(line); }
 
 }  // namespace platform

@@ -1,17 +1,23 @@
 #pragma once
 
+#include <string>
+
 #include "platform/audio.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/input.h"
 #include "platform/mouse_listener.h"
 #include "platform/output.h"
 #include "platform/processes.h"
+#include "platform/restart.h"
 #include "platform/screen.h"
+#include "platform/threads.h"
+#include "platform/window.h"
 
 namespace platform {
 
-// The process-wide platform services: installed once at start (the real adapters) or by a
-// test (fakes), then reached through the accessors below.
+// Every facility the program reaches below its shell, installed once: the platform's real
+// adapters and the shell's window and restart at start, or one set of fakes by a test.
 struct Services {
     Screen* screen = nullptr;
     Input* input = nullptr;
@@ -20,9 +26,17 @@ struct Services {
     Audio* audio = nullptr;
     Clock* clock = nullptr;
     Output* output = nullptr;
+    Files* files = nullptr;
+    Threads* threads = nullptr;
+    Window* window = nullptr;
+    Restart* restart = nullptr;
+    // The file name of this program's executable ("Clerivo" or "Clerivo.exe").
+    std::string executableFileName;
 };
 
 void install(const Services& services);
+// The installed set, for a caller that adds the shell's pieces to a platform's adapters.
+const Services& installed();
 
 // Each throws std::logic_error when its service was not installed.
 Screen& screen();
@@ -32,5 +46,13 @@ Processes& processes();
 Audio& audio();
 Clock& clock();
 Output& output();
+Files& files();
+Threads& threads();
+Window& window();
+Restart& restart();
+const std::string& executableFileName();
+
+// A line on standard output.
+void say(const std::string& line);
 
 }  // namespace platform

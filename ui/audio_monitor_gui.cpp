@@ -18,7 +18,6 @@
 #include <stdexcept>
 
 #include "assets/assets.h"
-#include "calibration/setup.h"
 #include "ui/artwork.h"
 
 namespace {
@@ -194,21 +193,23 @@ void AudioMonitorGUI::setup_ui() {
     window->addSpacing(10);
     window->addWidget(button_frame, 0, Qt::AlignHCenter);
     auto* buttons = column(button_frame);
-    auto* reset = new QPushButton("Reset Coordinates", button_frame);
-    reset->setFont(consolas(9, true));
-    reset->setStyleSheet(css("QPushButton { color: #6c7086; background: #181825; padding: 4px 8px; }"));
-    buttons->addWidget(reset);
-    QObject::connect(reset, &QPushButton::clicked, [] { calibration::write_slogan(); });
+    reset_button = new QPushButton("Reset Coordinates", button_frame);
+    reset_button->setObjectName("reset_button");
+    reset_button->setFont(consolas(9, true));
+    reset_button->setStyleSheet(css("QPushButton { color: #6c7086; background: #181825; padding: 4px 8px; }"));
+    buttons->addWidget(reset_button);
 
     addPadded(status, label(status_frame, "STATUS", consolas(9, true), "#6c7086", "#181825"), 5, 5,
               Qt::AlignHCenter);
     status_label = label(status_frame, "\u25CF MONITORING", consolas(11, true), "#a6e3a1", "#181825");
+    status_label->setObjectName("status_label");
     addPadded(status, status_label, 0, 5, Qt::AlignHCenter);
 
     image_container = frame(right_frame, "#181825");
     addPadded(right, image_container, 0, 10, {}, 1);
     auto* images = column(image_container);
     image_label = new QLabel(image_container);
+    image_label->setObjectName("image_label");
     image_label->setAlignment(Qt::AlignCenter);
     paintBackground(image_label, "#181825");
     images->addWidget(image_label, 1, Qt::AlignHCenter);
@@ -221,6 +222,7 @@ void AudioMonitorGUI::setup_ui() {
     addPadded(stats, label(stats_frame, "STATISTICS", consolas(9, true), "#6c7086", "#181825"), 5, 5,
               Qt::AlignHCenter);
     stats_text = label(stats_frame, "Checks: 0\nAlerts: 0", consolas(9), "#cdd6f4", "#181825");
+    stats_text->setObjectName("stats_text");
     stats_text->setAlignment(Qt::AlignLeft);
     addPadded(stats, stats_text, 0, 5, Qt::AlignHCenter);
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 class QLabel;
+class QPushButton;
 class QPlainTextEdit;
 class QWidget;
 
@@ -28,6 +29,8 @@ public:
     void show_dispo_image();
 
     QWidget* root;
+    // "Reset Coordinates"; what it does is connected by the application shell.
+    QPushButton* reset_button = nullptr;
 
 private:
     void setup_ui();

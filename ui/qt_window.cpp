@@ -41,7 +41,6 @@ void QtWindow::update_status(const std::string& status, const std::string& color
 
 void QtWindow::show_default_image() { onUiThread([&] { gui_.show_default_image(); }); }
 void QtWindow::show_micOn_image() { onUiThread([&] { gui_.show_micOn_image(); }); }
-void QtWindow::show_micOff_image() { onUiThread([&] { gui_.show_micOff_image(); }); }
 void QtWindow::show_dialer_image() { onUiThread([&] { gui_.show_dialer_image(); }); }
 void QtWindow::show_dispo_image() { onUiThread([&] { gui_.show_dispo_image(); }); }
 

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "ui/window.h"
+#include "platform/window.h"
 
 class AudioMonitorGUI;
 
@@ -14,14 +14,13 @@ void onUiThread(const std::function<void()>& call);
 
 // The main window as the rest of the program reaches it: every operation goes through
 // onUiThread to gui and its root.
-class QtWindow : public Window {
+class QtWindow : public platform::Window {
 public:
     explicit QtWindow(AudioMonitorGUI& gui) : gui_(gui) {}
     void log(const std::string& message, const std::string& tag = "info") override;
     void update_status(const std::string& status, const std::string& color) override;
     void show_default_image() override;
     void show_micOn_image() override;
-    void show_micOff_image() override;
     void show_dialer_image() override;
     void show_dispo_image() override;
     void minimise() override;

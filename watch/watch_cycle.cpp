@@ -5,19 +5,17 @@
 #include <limits>
 #include <stdexcept>
 
-#include "app/nesting.h"
-#include "app/restart.h"
 #include "calibration/color_text.h"
 #include "calibration/store.h"
 #include "platform/services.h"
-#include "ui/window.h"
+#include "watch/nesting.h"
 
 namespace watch {
 namespace {
 
 using Step = void (*)();
 
-void say(const std::string& line) { platform::output().writeLine(line); }
+using platform::say;
 void pause(double seconds) { platform::clock().sleep(seconds); }
 
 const std::string& colour(const std::optional<std::string>& value, const char* name) {
@@ -26,16 +24,16 @@ const std::string& colour(const std::optional<std::string>& value, const char* n
 }
 
 bool colourTest(int x, int y, const std::string& target_color) {
-    app::NestingLevel level;
+    NestingLevel level;
     return calibration::colorText(platform::screen().capture().at(x, y)) == target_color;
 }
 
 // Logs the limit and restarts; a failure in doing so is handed back to travel outward.
 std::exception_ptr handleNestingLimit() {
     try {
-        app::NestingHeadroom room;
-        ui::window().log("Recursion limit reached, restarting...", "error");
-        app::restart_script();
+        NestingHeadroom room;
+        platform::window().log("Recursion limit reached, restarting...", "error");
+        platform::restart().restart_script();
         return nullptr;
     } catch (...) {
         return std::current_exception();
@@ -46,51 +44,51 @@ std::exception_ptr handleNestingLimit() {
 // step, otherwise to the other marker step. The guard restarts the program however the
 // nested chain ends.
 void markerStep(const char* line, Step buttonStep, Step otherMarkerStep) {
-    app::NestingLevel level;
+    NestingLevel level;
     say(line);
     const int x = wholeNumber(calibration::targetX3, "targetX3");
     const int y = wholeNumber(calibration::targetY3, "targetY3");
     std::exception_ptr passing;
     try {
         if (detect_color_at_pixel2(x, y, colour(calibration::collectColor6, "collectColor6"))) {
-            ui::window().log("Dialer Visible", "success");
+            platform::window().log("Dialer Visible", "success");
             buttonStep();
         } else {
             say("real else Browser");
-            ui::window().log("Dialer Not Visible", "warning");
-            ui::window().update_status("MONITORING", "#89dceb");
+            platform::window().log("Dialer Not Visible", "warning");
+            platform::window().update_status("MONITORING", "#89dceb");
             otherMarkerStep();
         }
-    } catch (const app::NestingLimitError&) {
+    } catch (const NestingLimitError&) {
         passing = handleNestingLimit();
     } catch (...) {
         passing = std::current_exception();
     }
     // The end action, whichever way the guard closed.
-    ui::window().log("Restarting viewer", "warning");
-    app::restart_script();
+    platform::window().log("Restarting viewer", "warning");
+    platform::restart().restart_script();
     if (passing) std::rethrow_exception(passing);
 }
 
 // callBackBlueButton2 and callBackBlueButton: test the default button, double-click it when
 // it shows, and hand back to the marker step that called.
 void buttonStep(bool logBeforeMove, Step markerStepBack) {
-    app::NestingLevel level;
+    NestingLevel level;
     const int x = wholeNumber(calibration::targetX4, "targetX4");
     const int y = wholeNumber(calibration::targetY4, "targetY4");
     if (detect_color_at_pixel3(x, y, colour(calibration::collectColor8, "collectColor8"))) {
-        ui::window().minimise();
+        platform::window().minimise();
         pause(0.2);
-        if (logBeforeMove) ui::window().log("Default Button Selected", "success");
+        if (logBeforeMove) platform::window().log("Default Button Selected", "success");
         platform::input().moveTo(x, y);
         pause(0.2);
         platform::input().doubleClick(x, y);
         pause(0.2);
         platform::input().moveTo(1, 1);
         pause(0.2);
-        if (!logBeforeMove) ui::window().log("Default Button Selected", "success");
+        if (!logBeforeMove) platform::window().log("Default Button Selected", "success");
     } else {
-        ui::window().log("Default Button Not Visible", "info");
+        platform::window().log("Default Button Not Visible", "info");
         pause(0.3);
     }
     markerStepBack();

@@ -2,10 +2,8 @@
 
 #include <windows.h>
 
-#include <chrono>
 #include <stdexcept>
 #include <string>
-#include <thread>
 
 #include "platform/win32/text.h"
 
@@ -31,27 +29,20 @@ void send(INPUT* inputs, UINT count, const std::string& call) {
     if (SendInput(count, inputs, sizeof(INPUT)) != count) throw std::runtime_error(lastError(call));
 }
 
-void leftClick() {
-    INPUT pair[] = {mouse(MOUSEEVENTF_LEFTDOWN), mouse(MOUSEEVENTF_LEFTUP)};
-    send(pair, 2, "SendInput(left down, left up)");
-}
-
 }  // namespace
 
 void Win32Input::moveTo(int x, int y) {
     if (!SetCursorPos(x, y)) throw std::runtime_error(lastError("SetCursorPos(" + std::to_string(x) + ", " + std::to_string(y) + ")"));
 }
 
-void Win32Input::click(int x, int y) {
-    moveTo(x, y);
-    leftClick();
+void Win32Input::pressLeft() {
+    INPUT down = mouse(MOUSEEVENTF_LEFTDOWN);
+    send(&down, 1, "SendInput(left down)");
 }
 
-void Win32Input::doubleClick(int x, int y) {
-    moveTo(x, y);
-    leftClick();
-    std::this_thread::sleep_for(std::chrono::milliseconds(kDoubleClickGapMs));
-    leftClick();
+void Win32Input::releaseLeft() {
+    INPUT up = mouse(MOUSEEVENTF_LEFTUP);
+    send(&up, 1, "SendInput(left up)");
 }
 
 void Win32Input::pressEscape() {

@@ -10,8 +10,8 @@ namespace platform::win32 {
 class Win32Input : public Input {
 public:
     void moveTo(int x, int y) override;
-    void click(int x, int y) override;
-    void doubleClick(int x, int y) override;
+    void pressLeft() override;
+    void releaseLeft() override;
     void pressEscape() override;
 };
 

@@ -12,8 +12,6 @@
 
 namespace platform {
 
-const char* const kExecutableFileName = "Clerivo.exe";
-
 namespace win32 {
 namespace {
 

@@ -8,8 +8,6 @@
 namespace platform::win32 {
 namespace {
 
-std::string at(int x, int y) { return "(" + std::to_string(x) + ", " + std::to_string(y) + ")"; }
-
 // Releases the screen DC however the caller leaves.
 struct ScreenDc {
     HDC dc = GetDC(nullptr);
@@ -66,7 +64,7 @@ Rgb Win32Screen::readPixel(int x, int y) {
     ScreenDc screen;
     if (screen.dc == nullptr) throw std::runtime_error(lastError("GetDC(NULL)"));
     COLORREF colour = GetPixel(screen.dc, x, y);
-    if (colour == CLR_INVALID) throw std::runtime_error("GetPixel" + at(x, y) + " returned CLR_INVALID: the point is off the screen");
+    if (colour == CLR_INVALID) throw std::runtime_error("GetPixel" + pointText(x, y) + " returned CLR_INVALID: the point is off the screen");
     return Rgb{GetRValue(colour), GetGValue(colour), GetBValue(colour)};
 }
 

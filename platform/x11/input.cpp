@@ -4,9 +4,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
-#include <chrono>
 #include <stdexcept>
-#include <thread>
 #include <string>
 
 #include "platform/x11/connection.h"
@@ -44,22 +42,8 @@ void button(Display* display, bool down) {
 
 void X11Input::moveTo(int x, int y) { move(connection(), x, y); }
 
-void X11Input::click(int x, int y) {
-    Display* display = connection();
-    move(display, x, y);
-    button(display, true);
-    button(display, false);
-}
-
-void X11Input::doubleClick(int x, int y) {
-    Display* display = connection();
-    move(display, x, y);
-    button(display, true);
-    button(display, false);
-    std::this_thread::sleep_for(std::chrono::milliseconds(kDoubleClickGapMs));
-    button(display, true);
-    button(display, false);
-}
+void X11Input::pressLeft() { button(connection(), true); }
+void X11Input::releaseLeft() { button(connection(), false); }
 
 void X11Input::pressEscape() {
     Display* display = connection();

@@ -9,8 +9,8 @@ namespace platform::x11 {
 class X11Input : public Input {
 public:
     void moveTo(int x, int y) override;
-    void click(int x, int y) override;
-    void doubleClick(int x, int y) override;
+    void pressLeft() override;
+    void releaseLeft() override;
     void pressEscape() override;
 };
 

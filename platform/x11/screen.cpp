@@ -33,8 +33,6 @@ void requireTrueColour(const XImage* image) {
     }
 }
 
-std::string at(int x, int y) { return "(" + std::to_string(x) + ", " + std::to_string(y) + ")"; }
-
 }  // namespace
 
 X11Screen::~X11Screen() {
@@ -101,15 +99,15 @@ Rgb X11Screen::readPixel(int x, int y) {
     Display* display = threadConnection();
     ErrorTrap trap(display);
     XImage* pixel = XGetImage(display, DefaultRootWindow(display), x, y, 1, 1, AllPlanes, ZPixmap);
-    trap.check("XGetImage at " + at(x, y));
-    if (pixel == nullptr) throw std::runtime_error("XGetImage at " + at(x, y) + " returned no image");
+    trap.check("XGetImage at " + pointText(x, y));
+    if (pixel == nullptr) throw std::runtime_error("XGetImage at " + pointText(x, y) + " returned no image");
     unsigned long value = XGetPixel(pixel, 0, 0);
     Rgb colour{static_cast<std::uint8_t>((value & pixel->red_mask) >> 16),
                static_cast<std::uint8_t>((value & pixel->green_mask) >> 8),
                static_cast<std::uint8_t>(value & pixel->blue_mask)};
     bool trueColour = pixel->red_mask == 0xff0000 && pixel->green_mask == 0xff00 && pixel->blue_mask == 0xff;
     XDestroyImage(pixel);
-    if (!trueColour) throw std::runtime_error("XGetImage at " + at(x, y) + ": unsupported screen format");
+    if (!trueColour) throw std::runtime_error("XGetImage at " + pointText(x, y) + ": unsupported screen format");
     return colour;
 }
 

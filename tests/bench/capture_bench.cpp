@@ -66,6 +66,11 @@ int main(int argc, char** argv) {
     std::printf("capture-and-compare, %d captures of the whole screen:\n", captures);
     std::printf("  CPU of this process   median %.3f ms   p95 %.3f ms\n", percentile(cpu, 0.5), percentile(cpu, 0.95));
     std::printf("  wall time             median %.3f ms   p95 %.3f ms\n", percentile(wall, 0.5), percentile(wall, 0.95));
+    // Back to back, each capture waits for the display's next frame.
+    const auto pacedStart = std::chrono::steady_clock::now();
+    for (int i = 0; i < 60; ++i) screen.capture();
+    const double pacedSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - pacedStart).count();
+    std::printf("  back-to-back captures %.1f a second (paced to the display's refresh)\n", 60 / pacedSeconds);
     if (server) {
         std::printf("  X server CPU          mean   %.3f ms a capture\n",
                     (processCpuSeconds(server) - serverBefore) * 1e3 / captures);

@@ -128,12 +128,15 @@ class EndToEndTest(unittest.TestCase):
         self.data_dir = os.path.join(self.data_root, "Clerivo")
         os.makedirs(self.data_root)
         self.audio_file = os.path.join(self.work, "audio.raw")
-        self.display = os.environ["DISPLAY"] if self.use_current_display else self._free_display()
-        self.env = dict(os.environ, DISPLAY=self.display, LOCALAPPDATA=self.data_root, SDL_AUDIODRIVER="disk",
+        self.env = dict(os.environ, LOCALAPPDATA=self.data_root, SDL_AUDIODRIVER="disk",
                         SDL_DISKAUDIOFILE=self.audio_file)
         self.xvfb = None
+        if self.use_current_display:
+            self.display = os.environ["DISPLAY"]
+        else:
+            self.xvfb, self.display = self._start_x_server()
+        self.env["DISPLAY"] = self.display
         if not self.use_current_display:
-            self.xvfb = self._start(["Xvfb", self.display, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"])
             self._wait_for_display()
             self._start(["openbox"])
             time.sleep(0.5)
@@ -170,12 +173,19 @@ class EndToEndTest(unittest.TestCase):
             if pid == 0:
                 return
 
-    @staticmethod
-    def _free_display():
-        for n in range(150, 250):
-            if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock"):
-                return f":{n}"
-        raise RuntimeError("no free display number")
+    def _start_x_server(self, *screen):
+        """Starts Xvfb on a display number it picks itself, so that runs side by side never
+        share one; gives the process and the display's name."""
+        read_end, write_end = os.pipe()
+        server = self._start(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                              *(screen or ("1920x1080x24",)), "-nolisten", "tcp"],
+                             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as announced:
+            number = announced.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        return server, f":{number}"
 
     def _start(self, args, **kwargs):
         kwargs.setdefault("env", self.env)

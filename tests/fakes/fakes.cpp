@@ -10,9 +10,34 @@
 #include "app/monitor.h"
 #include "environment.h"
 #include "calibration/store.h"
-#include "platform/thread.h"
+
+#if defined(CLERIVO_PLATFORM_X11)
+#include "platform/posix/system.h"
+using HostFiles = platform::posix::PosixFiles;
+using HostThreads = platform::posix::PosixThreads;
+#elif defined(CLERIVO_PLATFORM_WIN32)
+#include "platform/win32/system.h"
+using HostFiles = platform::win32::Win32Files;
+using HostThreads = platform::win32::Win32Threads;
+#endif
 
 namespace fakes {
+
+platform::Files& hostFiles() {
+    static HostFiles files;
+    return files;
+}
+
+platform::Threads& hostThreads() {
+    static HostThreads threads;
+    return threads;
+}
+
+Lines concat(std::initializer_list<Lines> parts) {
+    Lines all;
+    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
 
 std::vector<std::string> Recorder::only(const std::string& prefix) const {
     std::vector<std::string> found;
@@ -56,13 +81,18 @@ void FakeInput::moveTo(int x, int y) {
     if (!failure.empty()) throw std::runtime_error(failure);
     r_.add("move " + point(x, y));
 }
-void FakeInput::click(int x, int y) {
+void FakeInput::pressLeft() {
     if (!failure.empty()) throw std::runtime_error(failure);
-    r_.add("click " + point(x, y));
+    r_.add("press");
 }
-void FakeInput::doubleClick(int x, int y) {
+void FakeInput::releaseLeft() {
     if (!failure.empty()) throw std::runtime_error(failure);
-    r_.add("double " + point(x, y));
+    r_.add("release");
+}
+
+Lines clickEvents(int x, int y) { return {"move " + point(x, y), "press", "release"}; }
+Lines doubleClickEvents(int x, int y) {
+    return {"move " + point(x, y), "press", "release", "sleep 0.003", "press", "release"};
 }
 void FakeInput::pressEscape() {
     if (!failure.empty()) throw std::runtime_error(failure);
@@ -88,7 +118,9 @@ void FakeProcesses::kill(std::int64_t pid, int exitCode) {
     if (auto error = killErrors.find(pid); error != killErrors.end()) throw error->second;
 }
 
-void FakeProcesses::startSelfAndWait(const std::string&) {
+void FakeProcesses::startSelfAndWait(const std::string& startPath) { r_.add("start self " + startPath); }
+
+void FakeRestart::restart_script() {
     r_.add("restart");
     if (onRestart) onRestart();
 }
@@ -105,8 +137,18 @@ void FakeClock::sleep(double seconds) {
 }
 
 FakeServicesTest::FakeServicesTest() {
-    platform::install({&screen, &input, &listener, &processes, &audio, &clock, &output});
-    ui::setWindow(&window);
+    platform::install({.screen = &screen,
+                       .input = &input,
+                       .mouseListener = &listener,
+                       .processes = &processes,
+                       .audio = &audio,
+                       .clock = &clock,
+                       .output = &output,
+                       .files = &hostFiles(),
+                       .threads = &hostThreads(),
+                       .window = &window,
+                       .restart = &restart,
+                       .executableFileName = "Clerivo"});
     root_ = std::filesystem::temp_directory_path() /
             ("store-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
              std::to_string(reinterpret_cast<std::uintptr_t>(this)));
@@ -122,7 +164,6 @@ FakeServicesTest::FakeServicesTest() {
 FakeServicesTest::~FakeServicesTest() {
     std::filesystem::remove_all(root_);
     platform::install({});
-    ui::setWindow(nullptr);
 }
 
 void FakeServicesTest::writeFinishedFile(const std::string& content) const {
@@ -137,7 +178,7 @@ std::string FakeServicesTest::readFile(const std::filesystem::path& path) {
 
 void onMonitorSizedStack(const std::function<void()>& call) {
     std::promise<void> done;
-    platform::startDetachedThread(app::kMonitorStackBytes, [&] {
+    hostThreads().startDetached(app::kMonitorStackBytes, [&] {
         try {
             call();
             done.set_value();

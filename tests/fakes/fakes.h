@@ -11,12 +11,13 @@
 #include <vector>
 
 #include "platform/services.h"
-#include "ui/window.h"
 
 namespace fakes {
 
 // Everything the fakes saw, as one ordered list of lines such as "log[success] Dialer Visible",
 // "sleep 0.2", "double 40,50", "restart".
+using Lines = std::vector<std::string>;
+
 struct Recorder {
     std::vector<std::string> events;
     void add(const std::string& event) { events.push_back(event); }
@@ -24,7 +25,9 @@ struct Recorder {
     std::vector<std::string> only(const std::string& prefix) const;
 };
 
-class FakeWindow : public ui::Window {
+Lines concat(std::initializer_list<Lines> parts);
+
+class FakeWindow : public platform::Window {
 public:
     explicit FakeWindow(Recorder& r) : r_(r) {}
     void log(const std::string& message, const std::string& tag) override { r_.add("log[" + tag + "] " + message); }
@@ -33,7 +36,6 @@ public:
     }
     void show_default_image() override { r_.add("show default"); }
     void show_micOn_image() override { r_.add("show micOn"); }
-    void show_micOff_image() override { r_.add("show micOff"); }
     void show_dialer_image() override { r_.add("show dialer"); }
     void show_dispo_image() override { r_.add("show dispo"); }
     void minimise() override { r_.add("minimise"); }
@@ -68,8 +70,8 @@ class FakeInput : public platform::Input {
 public:
     explicit FakeInput(Recorder& r) : r_(r) {}
     void moveTo(int x, int y) override;
-    void click(int x, int y) override;
-    void doubleClick(int x, int y) override;
+    void pressLeft() override;
+    void releaseLeft() override;
     void pressEscape() override;
     std::string failure;  // when set, every action throws it
 
@@ -83,6 +85,10 @@ struct Click {
     platform::MouseButton button;
     bool pressed;
 };
+
+// What the fakes record for a click and a double-click at (x, y).
+Lines clickEvents(int x, int y);
+Lines doubleClickEvents(int x, int y);
 
 // Feeds each listen() the next script of clicks; running out of clicks is an error.
 class FakeListener : public platform::MouseListener {
@@ -104,6 +110,15 @@ public:
 
     std::vector<platform::ProcessRecord> listed;
     std::map<std::int64_t, platform::KillError> killErrors;
+
+private:
+    Recorder& r_;
+};
+
+class FakeRestart : public platform::Restart {
+public:
+    explicit FakeRestart(Recorder& r) : r_(r) {}
+    void restart_script() override;
     std::function<void()> onRestart;  // runs inside each restart; may throw
 
 private:
@@ -138,7 +153,12 @@ private:
     Recorder& r_;
 };
 
-// Installs every fake, a fresh data directory (LOCALAPPDATA) and unset calibration values.
+// The host's real files and threads, which the tests use as they are.
+platform::Files& hostFiles();
+platform::Threads& hostThreads();
+
+// Installs every fake as one set, a fresh data directory (LOCALAPPDATA) and unset
+// calibration values.
 class FakeServicesTest : public ::testing::Test {
 protected:
     FakeServicesTest();
@@ -154,6 +174,7 @@ protected:
     FakeInput input{recorder};
     FakeListener listener{recorder};
     FakeProcesses processes{recorder};
+    FakeRestart restart{recorder};
     FakeAudio audio{recorder};
     FakeClock clock{recorder};
     FakeOutput output{recorder};

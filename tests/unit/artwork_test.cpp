@@ -79,7 +79,7 @@ TEST_F(ArtworkTest, EachPictureFailsByItselfWithItsOwnLine) {
     const QString before = consoleText(root);
     gui.show_dialer_image();  // 460x400, shown at 230x200, above the placeholder
     EXPECT_EQ(consoleText(root), before);
-    auto* image = root.findChildren<QLabel*>().at(3);
+    auto* image = root.findChild<QLabel*>("image_label");
     EXPECT_EQ(image->pixmap().size(), QSize(230, 200));
 }
 
@@ -87,7 +87,7 @@ TEST_F(ArtworkTest, TheBuiltInPicturesAllComeOutAt230) {
     QWidget root;
     AudioMonitorGUI gui(&root);
     EXPECT_EQ(consoleText(root), "");
-    auto* image = root.findChildren<QLabel*>().at(3);
+    auto* image = root.findChild<QLabel*>("image_label");
     EXPECT_EQ(image->pixmap().size(), QSize(230, 230));
 }
 

@@ -86,7 +86,7 @@ TEST_F(GuiTest, LogAppendsAtTheEndWhateverTheUserDid) {
 }
 
 TEST_F(GuiTest, UpdateStatusShowsTheCircleAndColour) {
-    auto* status = root.findChildren<QLabel*>().at(2);
+    auto* status = root.findChild<QLabel*>("status_label");
     EXPECT_EQ(status->text(), QString::fromUtf8("\u25CF MONITORING"));
     gui->update_status("INITIALIZING", "#89dceb");
     EXPECT_EQ(status->text(), QString::fromUtf8("\u25CF INITIALIZING"));

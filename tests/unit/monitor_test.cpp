@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "app/monitor.h"
+#include "app/restart.h"
 #include "fakes.h"
 
 namespace {
 
-using Lines = std::vector<std::string>;
-const std::string kNoMatch = std::string("out No processes found matching '") + platform::kExecutableFileName + "'.";
+using fakes::Lines;
+const std::string kNoMatch = "out No processes found matching 'Clerivo'.";
 
 class MonitorTest : public fakes::FakeServicesTest {};
 
@@ -54,6 +55,11 @@ TEST_F(MonitorTest, WithoutAFileTheSetupBeginsAndItsFailureIsReported) {
                      "log[success] First, right-click the part of the dialer that doesn't change on or off a call.",
                      "log[error] Monitoring stopped: Mix_OpenAudio: Couldn't open audio device. Press \"Reset "
                      "Coordinates\" to set up again."}));
+}
+
+TEST_F(MonitorTest, TheRestartStartsTheExecutableWithTheStartPathAsGiven) {
+    app::SelfRestart("./relative/Clerivo").restart_script();
+    EXPECT_EQ(recorder.events, (Lines{"start self ./relative/Clerivo"}));
 }
 
 }  // namespace

@@ -8,7 +8,8 @@
 namespace {
 
 using fakes::Click;
-using Lines = std::vector<std::string>;
+using fakes::Lines;
+using fakes::concat;
 using platform::MouseButton;
 
 const platform::Rgb kHover{200, 210, 220};
@@ -17,13 +18,7 @@ const platform::Rgb kBlack{0, 0, 0};
 
 Click right(int x, int y) { return {x, y, MouseButton::Right, true}; }
 
-const Lines kDismissal{"move 1,1", "sleep 0.2", "click 1,1", "sleep 0.2", "escape", "sleep 1.42"};
-
-Lines concat(std::initializer_list<Lines> parts) {
-    Lines all;
-    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
+const Lines kDismissal = concat({{"move 1,1", "sleep 0.2"}, fakes::clickEvents(1, 1), {"sleep 0.2", "escape", "sleep 1.42"}});
 
 class SetupTest : public fakes::FakeServicesTest {};
 

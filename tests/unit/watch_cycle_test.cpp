@@ -2,14 +2,15 @@
 
 #include <algorithm>
 
-#include "app/nesting.h"
 #include "calibration/store.h"
 #include "fakes.h"
+#include "watch/nesting.h"
 #include "watch/watch_cycle.h"
 
 namespace {
 
-using Lines = std::vector<std::string>;
+using fakes::Lines;
+using fakes::concat;
 constexpr platform::Rgb kMarker{30, 144, 255};
 constexpr platform::Rgb kButton{0, 200, 0};
 constexpr platform::Rgb kElse{17, 17, 27};
@@ -24,7 +25,7 @@ protected:
         calibration::targetY4 = "30";
         calibration::collectColor8 = "(0, 200, 0)";
     }
-    void TearDown() override { app::setNestingLimit(app::kNestingLimit); }
+    void TearDown() override { watch::setNestingLimit(watch::kNestingLimit); }
 
     // Shows the marker and the button as the given function says for each capture; from
     // capture number stopAt on, captures fail, which ends the cycle.
@@ -55,12 +56,6 @@ const Lines kMarkerMiss1{"out checking color", "out real else Browser", "log[war
 const Lines kMarkerMiss2{"out checking color too", "out real else Browser", "log[warning] Dialer Not Visible",
                          "status MONITORING #89dceb"};
 
-Lines concat(std::initializer_list<Lines> parts) {
-    Lines all;
-    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
-
 TEST_F(WatchCycleTest, MarkerNeverMatchingAlternatesTheMarkerStepsWithoutPause) {
     script([](int) { return std::pair{false, true}; }, 5);
     EXPECT_EQ(runUntilRestart(), concat({kMarkerMiss1, kMarkerMiss2, kMarkerMiss1, kMarkerMiss2,
@@ -78,9 +73,11 @@ TEST_F(WatchCycleTest, ButtonNotShowingPausesAndReturnsToTheSameMarkerStep) {
 TEST_F(WatchCycleTest, ClickSequenceFromCheckColorLogsAfterParkingThePointer) {
     script([](int) { return std::pair{true, true}; }, 3);
     EXPECT_EQ(runUntilRestart(),
-              (Lines{"out checking color", "log[success] Dialer Visible", "minimise", "sleep 0.2", "move 40,30",
-                     "sleep 0.2", "double 40,30", "sleep 0.2", "move 1,1", "sleep 0.2",
-                     "log[success] Default Button Selected", "out checking color", "log[warning] Restarting viewer"}));
+              concat({{"out checking color", "log[success] Dialer Visible", "minimise", "sleep 0.2", "move 40,30",
+                       "sleep 0.2"},
+                      fakes::doubleClickEvents(40, 30),
+                      {"sleep 0.2", "move 1,1", "sleep 0.2", "log[success] Default Button Selected",
+                       "out checking color", "log[warning] Restarting viewer"}}));
 }
 
 TEST_F(WatchCycleTest, ClickSequenceFromCheckColor2LogsBeforeThePointerMoves) {
@@ -88,8 +85,9 @@ TEST_F(WatchCycleTest, ClickSequenceFromCheckColor2LogsBeforeThePointerMoves) {
     EXPECT_EQ(runUntilRestart(),
               concat({kMarkerMiss1,
                       {"out checking color too", "log[success] Dialer Visible", "minimise", "sleep 0.2",
-                       "log[success] Default Button Selected", "move 40,30", "sleep 0.2", "double 40,30", "sleep 0.2",
-                       "move 1,1", "sleep 0.2", "out checking color too", "log[warning] Restarting viewer"}}));
+                       "log[success] Default Button Selected", "move 40,30", "sleep 0.2"},
+                      fakes::doubleClickEvents(40, 30),
+                      {"sleep 0.2", "move 1,1", "sleep 0.2", "out checking color too", "log[warning] Restarting viewer"}}));
 }
 
 TEST_F(WatchCycleTest, OnlyTheExactColourMatches) {
@@ -144,7 +142,7 @@ TEST_F(WatchCycleTest, TheNestingLimitIsHandledOnceThenEveryOpenMarkerStepRestar
 }
 
 TEST_F(WatchCycleTest, LimitReachedInsideAButtonStepIsHandledByItsMarkerStep) {
-    app::setNestingLimit(7);
+    watch::setNestingLimit(7);
     script([](int) { return std::pair{true, false}; }, 1 << 30);
     fakes::onMonitorSizedStack(watch::checkColor);
     EXPECT_EQ(recorder.only("log[error]").size(), 1u);
@@ -168,9 +166,9 @@ TEST_F(WatchCycleTest, AMarkerCoordinateThatIsNoWholeNumberFailsBeforeTheGuard) 
 }
 
 TEST_F(WatchCycleTest, AFailedRestartInTheLimitHandlingTravelsOutwardAfterTheEndActions) {
-    app::setNestingLimit(9);
+    watch::setNestingLimit(9);
     script([](int) { return std::pair{false, false}; }, 1 << 30);
-    processes.onRestart = [] { throw std::runtime_error("posix_spawn: No such file or directory"); };
+    restart.onRestart = [] { throw std::runtime_error("posix_spawn: No such file or directory"); };
     EXPECT_THROW(fakes::onMonitorSizedStack(watch::checkColor), std::runtime_error);
     const auto markerSteps = recorder.only("out checking color").size();
     EXPECT_EQ(recorder.only("log[error]").size(), 1u);

@@ -85,6 +85,10 @@ TEST(Win32Screen, CaptureAndPixelReadGiveExactColours) {
 TEST(Win32Input, ADoubleClickArrivesAsADoubleClickAndEscapeAsAKey) {
     ColourWindow target(RGB(0, 200, 0), 600, 300, 160, 100);
     ColourWindow::messages.clear();
+    platform::SteadyClock clock;
+    platform::Services services;
+    services.clock = &clock;
+    platform::install(services);
     platform::win32::Win32Input input;
     input.doubleClick(680, 350);
     target.pump(300ms);
@@ -181,8 +185,14 @@ int sweepMode(const char* argv0) {
     platform::win32::Win32Processes processes;
     fakes::Recorder recorder;
     fakes::FakeWindow window(recorder);
-    platform::install({nullptr, nullptr, nullptr, &processes, nullptr, nullptr, &output});
-    ui::setWindow(&window);
+    app::SelfRestart restart(argv0);
+    platform::Services services;
+    services.processes = &processes;
+    services.output = &output;
+    services.files = &fakes::hostFiles();
+    services.window = &window;
+    services.restart = &restart;
+    platform::install(services);
     std::filesystem::create_directories(calibration::SCRIPT_DIR());
     std::ofstream(calibration::completed_coords_path()) << "malformed\r\n";
     try {
@@ -190,8 +200,7 @@ int sweepMode(const char* argv0) {
     } catch (const std::exception& error) {
         say(std::string("coordinate check: ") + error.what());
     }
-    app::setStartPath(argv0);
-    app::restart_script();
+    restart.restart_script();
     say("restart returned");
     return 0;
 }

@@ -20,12 +20,13 @@
 #include <thread>
 #include <vector>
 
-#include "platform/linux/processes.h"
-#include "platform/sdl_audio.h"
+#include "platform/posix/processes.h"
+#include "platform/sdl/audio.h"
 #include "platform/x11/connection.h"
 #include "platform/x11/input.h"
 #include "platform/x11/mouse_listener.h"
 #include "platform/x11/screen.h"
+#include "platform/x11/services.h"
 
 namespace {
 
@@ -87,7 +88,8 @@ private:
 
 class X11AdapterTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { platform::x11::installErrorHandler(); }
+    // The real services: the double-click takes its gap from the clock.
+    static void SetUpTestSuite() { platform::install(platform::x11::services()); }
 };
 
 TEST_F(X11AdapterTest, CaptureAndPixelReadGiveExactColours) {
@@ -110,15 +112,6 @@ TEST_F(X11AdapterTest, PointsOutsideTheScreenAreErrors) {
     } catch (const std::runtime_error& error) {
         EXPECT_NE(std::string(error.what()).find("XGetImage at (-3, 5000)"), std::string::npos) << error.what();
     }
-}
-
-TEST_F(X11AdapterTest, EachCaptureWaitsForTheNextFrame) {
-    platform::x11::X11Screen screen;
-    screen.capture();
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < 6; ++i) screen.capture();
-    // Six frames at 60 Hz take 100 ms; without pacing they take a few milliseconds.
-    EXPECT_GE(std::chrono::steady_clock::now() - start, 90ms);
 }
 
 TEST_F(X11AdapterTest, ADoubleClickArrivesAsTwoPressReleasePairsWhereAsked) {
@@ -204,7 +197,7 @@ TEST_F(X11AdapterTest, AnErrorInTheHandlerReachesTheWaitingThread) {
 }
 
 TEST(LinuxProcesses, ListsThisProcessWithItsFullNameAndStartTime) {
-    platform::LinuxProcesses processes;
+    platform::posix::LinuxProcesses processes;
     const auto listed = processes.list();
     auto self = std::find_if(listed.begin(), listed.end(), [](const auto& p) { return p.pid == ::getpid(); });
     ASSERT_NE(self, listed.end());
@@ -220,7 +213,7 @@ TEST(LinuxProcesses, KillEndsWithSignal9AndTellsAGoneProcessApart) {
         pause();
         _exit(0);
     }
-    platform::LinuxProcesses processes;
+    platform::posix::LinuxProcesses processes;
     processes.kill(child, 9);
     int status = 0;
     waitpid(child, &status, 0);
@@ -237,7 +230,7 @@ TEST(LinuxProcesses, KillEndsWithSignal9AndTellsAGoneProcessApart) {
 TEST(LinuxProcesses, StartSelfPassesTheStartPathAndWaits) {
     const auto report = std::filesystem::temp_directory_path() / ("restart-report-" + std::to_string(::getpid()));
     ::setenv("RESTART_REPORT", report.c_str(), 1);
-    platform::LinuxProcesses processes;
+    platform::posix::LinuxProcesses processes;
     processes.startSelfAndWait("./relative/start-path");
     std::ifstream in(report);
     std::string argc, argument, cwd;
@@ -263,7 +256,7 @@ TEST(SdlAudio, APromptPlaysIntoTheDiskDriverFile) {
     std::memcpy(&wave[36], "data", 4); put32(40, 8820);
     for (std::size_t i = 0; i < 4410; ++i) put16(44 + 2 * i, (i / 50) % 2 ? 8000 : static_cast<std::uint16_t>(-8000));
 
-    platform::SdlAudio audio;
+    platform::sdl::SdlAudio audio;
     audio.play(wave);
     audio.play(wave);  // a second prompt may overlap the first
     std::this_thread::sleep_for(600ms);

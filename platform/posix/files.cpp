@@ -1,4 +1,4 @@
-#include "platform/files.h"
+#include "platform/posix/system.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -10,9 +10,9 @@
 #include <stdexcept>
 #include <string>
 
-namespace platform {
+namespace platform::posix {
 
-void syncFileToDisk(const std::filesystem::path& file) {
+void PosixFiles::syncFileToDisk(const std::filesystem::path& file) {
     int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw std::runtime_error("open(" + file.string() + "): " + std::strerror(errno));
     int rc = ::fsync(fd);
@@ -21,13 +21,13 @@ void syncFileToDisk(const std::filesystem::path& file) {
     if (rc != 0) throw std::runtime_error("fsync(" + file.string() + "): " + std::strerror(error));
 }
 
-std::optional<std::filesystem::path> environmentPath(const char* name) {
+std::optional<std::filesystem::path> PosixFiles::environmentPath(const char* name) {
     const char* value = std::getenv(name);
     if (value == nullptr) return std::nullopt;
     return std::filesystem::path(value);
 }
 
-std::filesystem::path homeDirectory() {
+std::filesystem::path PosixFiles::homeDirectory() {
     if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
     if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir != nullptr) {
         return entry->pw_dir;
@@ -35,4 +35,4 @@ std::filesystem::path homeDirectory() {
     throw std::runtime_error("the home directory is unknown: HOME is not set and getpwuid found no entry");
 }
 
-}  // namespace platform
+}  // namespace platform::posix

@@ -1,8 +1,8 @@
-#include "app/nesting.h"
+#include "watch/nesting.h"
 
 #include <atomic>
 
-namespace app {
+namespace watch {
 namespace {
 
 constexpr int kHeadroomLevels = 50;
@@ -27,4 +27,4 @@ NestingLevel::~NestingLevel() { --depth; }
 NestingHeadroom::NestingHeadroom() { headroom += kHeadroomLevels; }
 NestingHeadroom::~NestingHeadroom() { headroom -= kHeadroomLevels; }
 
-}  // namespace app
+}  // namespace watch

@@ -2,7 +2,7 @@
 
 #include "platform/processes.h"
 
-namespace platform {
+namespace platform::posix {
 
 // Processes read from /proc; ending by SIGKILL, which stands for exit code 9.
 class LinuxProcesses : public Processes {
@@ -12,4 +12,4 @@ public:
     void startSelfAndWait(const std::string& startPath) override;
 };
 
-}  // namespace platform
+}  // namespace platform::posix

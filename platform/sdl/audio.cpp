@@ -1,4 +1,4 @@
-#include "platform/sdl_audio.h"
+#include "platform/sdl/audio.h"
 
 // The program has its own entry point; SDL must not replace main.
 #define SDL_MAIN_HANDLED
@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace platform {
+namespace platform::sdl {
 namespace {
 
 std::runtime_error failure(const char* call) { return std::runtime_error(std::string(call) + ": " + Mix_GetError()); }
@@ -47,4 +47,4 @@ void SdlAudio::play(std::vector<std::uint8_t> wave) {
     chunks_.push_back(chunk);
 }
 
-}  // namespace platform
+}  // namespace platform::sdl

@@ -1,4 +1,4 @@
-#include "platform/thread.h"
+#include "platform/win32/system.h"
 
 #include <windows.h>
 
@@ -7,7 +7,7 @@
 
 #include "platform/win32/text.h"
 
-namespace platform {
+namespace platform::win32 {
 namespace {
 
 DWORD WINAPI runBody(LPVOID arg) {
@@ -18,15 +18,15 @@ DWORD WINAPI runBody(LPVOID arg) {
 
 }  // namespace
 
-void startDetachedThread(std::size_t stackBytes, std::function<void()> body) {
+void Win32Threads::startDetached(std::size_t stackBytes, std::function<void()> body) {
     auto* heapBody = new std::function<void()>(std::move(body));
     // The size is a reservation: the pages are committed only as the stack grows.
     HANDLE thread = CreateThread(nullptr, stackBytes, runBody, heapBody, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
     if (thread == nullptr) {
         delete heapBody;
-        throw std::runtime_error(win32::lastError("CreateThread"));
+        throw std::runtime_error(lastError("CreateThread"));
     }
     CloseHandle(thread);
 }
 
-}  // namespace platform
+}  // namespace platform::win32

@@ -2,11 +2,12 @@
 
 #include <string>
 
-namespace ui {
+namespace platform {
 
-// What the rest of the program may do to the main window: the reporting operations of
-// AudioMonitorGUI and the window operations on root. Any thread may call them; a call from
-// another thread is carried out on the UI thread, in order, and the caller waits for it.
+// What the program may do to its main window: the reporting operations and the window
+// operations on root, installed by the application shell over the real window. Any thread
+// may call them; a call from another thread is carried out on the UI thread, in order, and
+// the caller waits for it.
 class Window {
 public:
     virtual ~Window() = default;
@@ -14,7 +15,6 @@ public:
     virtual void update_status(const std::string& status, const std::string& color) = 0;
     virtual void show_default_image() = 0;
     virtual void show_micOn_image() = 0;
-    virtual void show_micOff_image() = 0;
     virtual void show_dialer_image() = 0;
     virtual void show_dispo_image() = 0;
     virtual void minimise() = 0;
@@ -22,8 +22,4 @@ public:
     virtual void keepOnTop() = 0;
 };
 
-// The process-wide window, set once before the monitor thread starts.
-void setWindow(Window* window);
-Window& window();
-
-}  // namespace ui
+}  // namespace platform

@@ -1,4 +1,4 @@
-#include "platform/linux/processes.h"
+#include "platform/posix/processes.h"
 
 #include <dirent.h>
 #include <signal.h>
@@ -16,9 +16,7 @@
 
 extern char** environ;
 
-namespace platform {
-
-const char* const kExecutableFileName = "Clerivo";
+namespace platform::posix {
 
 namespace {
 
@@ -134,4 +132,4 @@ void LinuxProcesses::startSelfAndWait(const std::string& startPath) {
     }
 }
 
-}  // namespace platform
+}  // namespace platform::posix

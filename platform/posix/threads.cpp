@@ -1,4 +1,4 @@
-#include "platform/thread.h"
+#include "platform/posix/system.h"
 
 #include <pthread.h>
 
@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace platform {
+namespace platform::posix {
 namespace {
 
 void* runBody(void* arg) {
@@ -18,7 +18,7 @@ void* runBody(void* arg) {
 
 }  // namespace
 
-void startDetachedThread(std::size_t stackBytes, std::function<void()> body) {
+void PosixThreads::startDetached(std::size_t stackBytes, std::function<void()> body) {
     pthread_attr_t attr;
     pthread_attr_init(&attr);
     pthread_attr_setstacksize(&attr, stackBytes);
@@ -33,4 +33,4 @@ void startDetachedThread(std::size_t stackBytes, std::function<void()> body) {
     }
 }
 
-}  // namespace platform
+}  // namespace platform::posix

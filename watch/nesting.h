@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-namespace app {
+namespace watch {
 
 // The nesting limit: how many levels of nested calls a thread may open. Each thread counts
 // its own depth; a level that would pass the limit fails with NestingLimitError.
@@ -36,4 +36,4 @@ public:
     NestingHeadroom& operator=(const NestingHeadroom&) = delete;
 };
 
-}  // namespace app
+}  // namespace watch

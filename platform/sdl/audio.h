@@ -7,7 +7,7 @@
 
 struct Mix_Chunk;
 
-namespace platform {
+namespace platform::sdl {
 
 // Voice prompts through SDL2_mixer on the default audio output, opened at the first prompt
 // and kept until the process ends. Prompts play on free channels, so two may overlap.
@@ -21,4 +21,4 @@ private:
     std::vector<Mix_Chunk*> chunks_;  // kept while they may still be playing
 };
 
-}  // namespace platform
+}  // namespace platform::sdl

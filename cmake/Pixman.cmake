@@ -1,0 +1,15 @@
+# pixman through pkg-config, or found by hand where there is none (vcpkg on Windows).
+find_package(PkgConfig)
+if(PkgConfig_FOUND)
+  pkg_check_modules(PIXMAN IMPORTED_TARGET pixman-1)
+endif()
+if(NOT PIXMAN_FOUND)
+  find_path(PIXMAN_INCLUDE_DIR pixman.h PATH_SUFFIXES pixman-1)
+  find_library(PIXMAN_LIBRARY NAMES pixman-1 pixman-1_static)
+  if(PIXMAN_INCLUDE_DIR AND PIXMAN_LIBRARY)
+    add_library(PkgConfig::PIXMAN UNKNOWN IMPORTED)
+    set_target_properties(PkgConfig::PIXMAN PROPERTIES IMPORTED_LOCATION ${PIXMAN_LIBRARY}
+                          INTERFACE_INCLUDE_DIRECTORIES ${PIXMAN_INCLUDE_DIR})
+    set(PIXMAN_FOUND TRUE)
+  endif()
+endif()

@@ -1,8 +1,0 @@
-#pragma once
-
-namespace platform {
-
-// Installs this platform's real adapters as the process-wide services.
-void installPlatformServices();
-
-}  // namespace platform

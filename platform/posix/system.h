@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/files.h"
+#include "platform/threads.h"
+
+namespace platform::posix {
+
+class PosixFiles : public Files {
+public:
+    void syncFileToDisk(const std::filesystem::path& file) override;
+    std::filesystem::path homeDirectory() override;
+    std::optional<std::filesystem::path> environmentPath(const char* name) override;
+};
+
+// Threads through pthreads, which set the stack size at creation.
+class PosixThreads : public Threads {
+public:
+    void startDetached(std::size_t stackBytes, std::function<void()> body) override;
+};
+
+}  // namespace platform::posix

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/files.h"
+#include "platform/threads.h"
+
+namespace platform::win32 {
+
+class Win32Files : public Files {
+public:
+    void syncFileToDisk(const std::filesystem::path& file) override;
+    std::filesystem::path homeDirectory() override;
+    std::optional<std::filesystem::path> environmentPath(const char* name) override;
+};
+
+// Threads through CreateThread, whose stack size is a reservation.
+class Win32Threads : public Threads {
+public:
+    void startDetached(std::size_t stackBytes, std::function<void()> body) override;
+};
+
+}  // namespace platform::win32
