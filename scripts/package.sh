@@ -14,7 +14,7 @@ linux_only=false
 # --- Linux: the Debian package -----------------------------------------------------------
 package_linux() {
     local build=$repo/build-package
-    bash "$repo/tools/install-deps.sh" dpkg-dev fakeroot librsvg2-bin
+    bash "$repo/tools/install-deps.sh" dpkg-dev librsvg2-bin
     # Release build with Debian's hardening flags; no sanitizers, no tests.
     local flags
     flags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
