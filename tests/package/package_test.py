@@ -164,7 +164,7 @@ class InstalledProgramTest(EndToEndTest):
     def instances(self):
         return [pid for pid in descendants(os.getpid()) if executable_name(pid) == "clerivo"]
 
-    def test_window_icon_data_directory_and_sweep(self):
+    def test_window_icon_data_directory_and_sweep_across_names(self):
         self.write_finished_file(NEVER_MATCHING)
         first, first_output = self.start_installed()
         window = self.window_id()
@@ -182,6 +182,13 @@ class InstalledProgramTest(EndToEndTest):
         second_output.wait_for(lambda line: line.startswith(f"Killing old process: PID {first.pid} "), 5,
                                "the kill line")
         self.assertEqual(self.instances(), [second.pid])
+
+        # Names are matched whatever their case: a build from source ("Clerivo") ends it too.
+        third, third_output = self.start_program()
+        self.assertEqual(second.wait(timeout=10), -signal.SIGKILL)
+        third_output.wait_for(lambda line: line.startswith(f"Killing old process: PID {second.pid} "), 5,
+                              "the kill line")
+        self.assertEqual(self.instances() + self.program_instances(), [third.pid])
 
     def test_an_upgrade_while_watching_restarts_into_the_new_file(self):
         self.write_finished_file(NEVER_MATCHING)
