@@ -115,9 +115,11 @@ TEST_F(X11AdapterTest, PointsOutsideTheScreenAreErrors) {
 TEST_F(X11AdapterTest, EachCaptureWaitsForTheNextFrame) {
     platform::x11::X11Screen screen;
     screen.capture();
+    // The pacer counts each interval from the start of the capture before, so the clock
+    // starts before a capture: the six captures after it come at least 100 ms later at
+    // 60 Hz, however long a capture takes; without pacing they take a few milliseconds.
     const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < 6; ++i) screen.capture();
-    // Six frames at 60 Hz take 100 ms; without pacing they take a few milliseconds.
+    for (int i = 0; i < 7; ++i) screen.capture();
     EXPECT_GE(std::chrono::steady_clock::now() - start, 90ms);
 }
 
