@@ -19,8 +19,8 @@ package_linux() {
     local flags
     flags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
     flags=${flags//-ffile-prefix-map=$repo=./}
-    CXXFLAGS="$flags" LDFLAGS="$(dpkg-buildflags --get LDFLAGS) -Wl,-z,now" \
-        cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCLERIVO_TESTS=OFF > /dev/null
+    cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCLERIVO_TESTS=OFF -DCMAKE_CXX_FLAGS="$flags" \
+        -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS) -Wl,-z,now" > /dev/null
     nice -n 10 cmake --build "$build" -j2 --target Clerivo
     local version
     version=$(cat "$build/version.txt")
@@ -30,7 +30,7 @@ package_linux() {
 
 # --- Windows: the zip and the MSI ----------------------------------------------------------
 package_windows() {
-    :  # not made here yet
+    echo "Windows packages: not made by this script yet"
 }
 
 package_linux

@@ -130,21 +130,31 @@ class PackageContentsTest(unittest.TestCase):
 
 
 class WindowsVersionResourceTest(unittest.TestCase):
-    def test_the_version_resource_carries_the_version(self):
+    """The version resource that CMake configures for the Windows build, compiled and linked
+    beside the program's own resources (its manifest) as mingw-w64 does it."""
+
+    def test_the_executable_carries_the_version_and_its_manifest(self):
+        source = os.path.join(os.path.dirname(__file__), "..", "..")
         with tempfile.TemporaryDirectory() as work:
-            res = os.path.join(work, "version.res")
-            subprocess.run(["x86_64-w64-mingw32-windres", "-O", "res", "-i",
-                            os.path.join(BUILD_DIR, "clerivo_version.rc"), "-o", res], check=True)
-            with open(res, "rb") as f:
-                data = f.read()
-        major, minor, patch = (int(part) for part in VERSION.split("."))
-        fixed = data.index(struct.pack("<I", 0xFEEF04BD))
-        file_ms, file_ls, product_ms, product_ls = struct.unpack("<4I", data[fixed + 8:fixed + 24])
-        self.assertEqual((file_ms, file_ls), ((major << 16) | minor, patch << 16))
-        self.assertEqual((product_ms, product_ls), ((major << 16) | minor, patch << 16))
-        for key in ("FileVersion", "ProductVersion"):
-            self.assertIn((key + "\0").encode("utf-16-le"), data)
-        self.assertEqual(data.count(f"{VERSION}\0".encode("utf-16-le")), 2)
+            objects = []
+            for name, rc in (("program", os.path.join(source, "app", "clerivo.rc")),
+                             ("version", os.path.join(BUILD_DIR, "clerivo_version.rc"))):
+                objects.append(os.path.join(work, name + ".o"))
+                subprocess.run(["x86_64-w64-mingw32-windres", "-I", os.path.dirname(rc), "-O", "coff", "-i", rc,
+                                "-o", objects[-1]], check=True)
+            main = os.path.join(work, "main.cpp")
+            with open(main, "w") as f:
+                f.write("int main() { return 0; }\n")
+            exe = os.path.join(work, "probe.exe")
+            subprocess.run(["x86_64-w64-mingw32-g++-posix", "-static", main, *objects, "-o", exe], check=True)
+            resources = subprocess.run(["x86_64-w64-mingw32-windres", "-i", exe, "-O", "rc"], capture_output=True,
+                                       text=True, check=True).stdout
+        numbers = VERSION.replace(".", ", ") + ", 0"
+        self.assertEqual(re.findall(r"(?m)^ (FILEVERSION|PRODUCTVERSION) (.*)$", resources),
+                         [("FILEVERSION", numbers), ("PRODUCTVERSION", numbers)])
+        self.assertEqual(re.findall(r'VALUE "(FileVersion|ProductVersion)", "(.*)"', resources),
+                         [("FileVersion", VERSION), ("ProductVersion", VERSION)])
+        self.assertEqual(resources.count("RT_MANIFEST"), 1)
 
 
 class InstalledProgramTest(EndToEndTest):
