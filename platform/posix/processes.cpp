@@ -28,6 +28,14 @@ std::optional<std::string> readWhole(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// A link in /proc to a file that was removed or replaced names it with " (deleted)" added.
+bool dropDeletedMark(std::string& link) {
+    const std::string deleted = " (deleted)";
+    if (link.size() <= deleted.size() || !link.ends_with(deleted)) return false;
+    link.resize(link.size() - deleted.size());
+    return true;
+}
+
 std::string baseName(const std::string& path) {
     auto slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -53,11 +61,9 @@ std::optional<std::string> executableName(const std::string& dir) {
     char target[4096];
     ssize_t n = ::readlink((dir + "/exe").c_str(), target, sizeof target - 1);
     if (n > 0) {
-        target[n] = '\0';
-        std::string name = baseName(target);
-        const std::string deleted = " (deleted)";
-        if (name.size() > deleted.size() && name.ends_with(deleted)) name.resize(name.size() - deleted.size());
-        return name;
+        std::string path(target, static_cast<std::size_t>(n));
+        dropDeletedMark(path);
+        return baseName(path);
     }
     auto cmdline = readWhole(dir + "/cmdline");
     if (!cmdline || cmdline->empty()) return std::nullopt;
@@ -115,16 +121,28 @@ void LinuxProcesses::kill(std::int64_t pid, int /*exitCode*/) {
     throw KillError(reason, text);
 }
 
-void LinuxProcesses::startSelfAndWait(const std::string& startPath) {
+namespace {
+// The file this program was started from, as it is now. An upgrade renames a new file over
+// the old one (as dpkg does), and the link then names the path with " (deleted)" added:
+// that path holds the new version, which the restart starts. When nothing is left at the
+// path, the running image itself, still reachable through the link, starts again.
+std::string restartExecutable() {
     char self[4096];
     ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
     if (n <= 0) throw std::runtime_error(errnoText("readlink(/proc/self/exe)"));
-    self[n] = '\0';
+    std::string path(self, static_cast<std::size_t>(n));
+    if (::access(path.c_str(), X_OK) == 0 || !dropDeletedMark(path)) return path;
+    return ::access(path.c_str(), X_OK) == 0 ? path : "/proc/self/exe";
+}
+}  // namespace
+
+void LinuxProcesses::startSelfAndWait(const std::string& startPath) {
+    std::string executable = restartExecutable();
     std::string argument = startPath;
-    char* argv[] = {self, argument.data(), nullptr};
+    char* argv[] = {executable.data(), argument.data(), nullptr};
     pid_t child = 0;
-    if (int rc = ::posix_spawn(&child, self, nullptr, nullptr, argv, environ); rc != 0) {
-        throw std::runtime_error(std::string("posix_spawn(") + self + "): " + std::strerror(rc));
+    if (int rc = ::posix_spawn(&child, executable.c_str(), nullptr, nullptr, argv, environ); rc != 0) {
+        throw std::runtime_error("posix_spawn(" + executable + "): " + std::strerror(rc));
     }
     int status = 0;
     while (::waitpid(child, &status, 0) < 0) {

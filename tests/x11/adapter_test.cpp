@@ -114,6 +114,17 @@ TEST_F(X11AdapterTest, PointsOutsideTheScreenAreErrors) {
     }
 }
 
+TEST_F(X11AdapterTest, EachCaptureWaitsForTheNextFrame) {
+    platform::x11::X11Screen screen;
+    screen.capture();
+    // The pacer counts each interval from the start of the capture before, so the clock
+    // starts before a capture: the six captures after it come at least 100 ms later at
+    // 60 Hz, however long a capture takes; without pacing they take a few milliseconds.
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 7; ++i) screen.capture();
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 90ms);
+}
+
 TEST_F(X11AdapterTest, ADoubleClickArrivesAsTwoPressReleasePairsWhereAsked) {
     ColourWindow target(0x00c800, 160, 100, ButtonPressMask | ButtonReleaseMask);
     platform::x11::X11Input input;
