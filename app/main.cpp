@@ -10,6 +10,7 @@
 #include "app/monitor.h"
 #include "app/process_objects.h"
 #include "app/restart.h"
+#include "app/start_error.h"
 #include "calibration/setup.h"
 #include "platform/sdl/audio.h"
 #include "platform/services.h"
@@ -46,12 +47,14 @@ int main(int argc, char** argv) {
     try {
         platform::Services services = chosen::services();
         static platform::sdl::SdlAudio audio;
-        static app::SelfRestart restart(argc > 0 ? argv[0] : "");
         services.audio = &audio;
-        services.restart = &restart;
         platform::install(services);
 
         QApplication application(argc, argv);
+        // Argument 0 as this instance was given it. On Windows Qt reads it from the wide
+        // command line, where argv holds the ANSI code page's rendering of it.
+        static app::SelfRestart restart(QCoreApplication::arguments().value(0).toStdString());
+        services.restart = &restart;
         QWidget window;
         root = &window;
         AudioMonitorGUI built(root);
@@ -66,7 +69,7 @@ int main(int argc, char** argv) {
         root->show();
         endProcess(application.exec());
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "Clerivo could not start: %s\n", error.what());
+        app::reportStartError(error.what());
     }
     endProcess(1);
 }

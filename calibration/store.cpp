@@ -7,6 +7,7 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "platform/path_text.h"
 #include "platform/services.h"
 
 namespace calibration {
@@ -28,7 +29,7 @@ const char* const kFinishedFile = "ClerivoCoordinates.tmp";
 const char* const kFinishedFileInProgress = "ClerivoCoordinates.tmp.partial";
 
 std::runtime_error fileError(const char* what, const fs::path& path) {
-    return std::runtime_error(std::string(what) + " " + path.string() + ": " + std::strerror(errno));
+    return std::runtime_error(std::string(what) + " " + platform::pathText(path) + ": " + std::strerror(errno));
 }
 
 void writeEntries(const fs::path& path, std::ios::openmode mode, const std::vector<std::string>& lines) {
@@ -79,7 +80,7 @@ fs::path SCRIPT_DIR() {
     std::error_code error;
     if (fs::is_directory(dir, error)) return dir;
     if (fs::exists(fs::symlink_status(dir, error))) {
-        throw std::runtime_error("cannot use " + dir.string() + " as the data directory: it exists and is not a directory");
+        throw std::runtime_error("cannot use " + platform::pathText(dir) + " as the data directory: it exists and is not a directory");
     }
     fs::create_directories(dir);
     return dir;
@@ -112,7 +113,7 @@ bool coordsFileExists() { return fs::exists(completed_coords_path()); }
 
 void removeCoordsFile() {
     const fs::path finished = completed_coords_path();
-    if (!fs::remove(finished)) throw std::runtime_error("cannot delete " + finished.string() + ": it does not exist");
+    if (!fs::remove(finished)) throw std::runtime_error("cannot delete " + platform::pathText(finished) + ": it does not exist");
 }
 
 void load_global_variables_from_file(const fs::path& path) {
@@ -121,7 +122,7 @@ void load_global_variables_from_file(const fs::path& path) {
         const std::string line = stripped(lines[number]);
         const auto equals = line.find('=');
         if (equals == std::string::npos || line.find('=', equals + 1) != std::string::npos) {
-            throw std::runtime_error("line " + std::to_string(number + 1) + " of " + path.filename().string() +
+            throw std::runtime_error("line " + std::to_string(number + 1) + " of " + platform::pathText(path.filename()) +
                                      " is not one key=value entry: \"" + line + "\"");
         }
         if (auto* value = valueFor(line.substr(0, equals))) *value = line.substr(equals + 1);

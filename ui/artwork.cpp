@@ -12,6 +12,7 @@
 
 #include "assets/base64.h"
 #include "calibration/store.h"
+#include "platform/path_text.h"
 
 namespace ui {
 namespace {
@@ -36,7 +37,7 @@ std::filesystem::path writeIconFile(const std::string& iconBase64) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     out.close();
-    if (!out) throw std::runtime_error("cannot write " + path.string());
+    if (!out) throw std::runtime_error("cannot write " + platform::pathText(path));
     return path;
 }
 
