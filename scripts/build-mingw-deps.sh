@@ -4,7 +4,8 @@
 # Qt 6.4 qtbase (Core, Gui, Widgets and the Windows platform plugin). They go into a cache
 # outside the repository, named after the source versions and this script, so that later
 # builds and CI on the same machine reuse them; a fresh machine builds them once (about
-# 40 minutes on two cores, mostly Qt). A stamp per library lets an interrupted build resume.
+# 40 minutes on two idle cores, over an hour when other builds share them; nearly all of it
+# Qt). A stamp per library lets an interrupted build resume.
 #
 # Progress goes to stderr; the only line on stdout is the prefix, so that
 #   prefix=$(bash scripts/build-mingw-deps.sh | tail -1)
@@ -203,13 +204,14 @@ build_sdl2_mixer() {
 }
 
 # Host tools (moc, rcc, uic) come from Debian's own Qt 6.4.2. Debian's source has no wintab
-# headers, hence no tablet events.
+# headers, hence no tablet events. Direct2D stays: without it Qt 6.4 leaves the DirectWrite
+# font database out of QtGui while the Windows platform plugin still refers to it.
 build_qtbase() {
     mkdir -p "$2" && cd "$2"
     # Configuring again over a finished configuration would start the build afresh.
     [ -e build.ninja ] || run "$1/configure" -prefix "$prefix" -release -static -static-runtime -opensource -confirm-license \
         -platform linux-g++ -xplatform win32-g++ -device-option CROSS_COMPILE=x86_64-w64-mingw32- \
-        -qt-host-path /usr -nomake examples -nomake tests -no-opengl -no-dbus -no-icu -no-direct2d -no-zstd \
+        -qt-host-path /usr -nomake examples -nomake tests -no-opengl -no-dbus -no-icu -no-zstd \
         -no-feature-sql -no-feature-network -no-feature-testlib -no-feature-printsupport \
         -no-feature-concurrent -no-feature-xml -no-feature-tabletevent \
         -qt-zlib -qt-libpng -qt-pcre -qt-freetype -qt-harfbuzz -no-libjpeg -no-feature-imageformatplugin \
