@@ -202,14 +202,20 @@ class EndToEndTest(unittest.TestCase):
 
     # --- the programs -----------------------------------------------------------------
 
+    # How the real program and the sample dialer are started (the tests under Wine start
+    # the Windows builds).
+    program_command = (PROGRAM,)
+    dialer_command = (DIALER,)
+
     def start_program(self):
         """Starts the real program in its data directory; gives the process and its output,
         which restarted instances share."""
-        process = self._start([PROGRAM], cwd=self.work, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        process = self._start([*self.program_command], cwd=self.work, stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL)
         return process, Output(process.stdout)
 
     def start_dialer(self, *args):
-        process = self._start([DIALER, *args], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        process = self._start([*self.dialer_command, *args], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         output = Output(process.stdout)
         _, ready = output.wait_for(lambda line: line.startswith("ready"), 10, "the sample dialer")
         words = ready.split()
