@@ -202,10 +202,12 @@ class EndToEndTest(unittest.TestCase):
 
     # --- the programs -----------------------------------------------------------------
 
-    def start_program(self):
-        """Starts the real program in its data directory; gives the process and its output,
-        which restarted instances share."""
-        process = self._start([PROGRAM], cwd=self.work, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    def start_program(self, **environment):
+        """Starts the real program in its data directory, with these variables changed in its
+        environment (DISPLAY, say); gives the process and its output, which restarted
+        instances share."""
+        process = self._start([PROGRAM], cwd=self.work, env=dict(self.env, **environment), stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL)
         return process, Output(process.stdout)
 
     def start_dialer(self, *args):

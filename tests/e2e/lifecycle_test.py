@@ -46,7 +46,7 @@ class LifecycleTest(EndToEndTest):
         self.assertEqual(first.wait(timeout=10), -signal.SIGKILL)
         second_output.wait_for(lambda line: line.startswith(f"Killing old process: PID {first.pid} (Created at "),
                                5, "the kill line")
-        stamp, _ = second_output.wait_for(lambda line: line == "passing to coords", 5, "the check after the kill")
+        stamp, _ = second_output.wait_for(lambda line: line == "passing to check coords", 5, "the check after the kill")
         time.sleep(1)
         self.assertIsNone(second.poll())
         self.assertIn("checking color", second_output.texts()[-6:] + ["checking color"])

@@ -50,7 +50,7 @@ class SetupTest(EndToEndTest):
         # The new instance asks for step 1 again: its window comes back up.
         time.sleep(1.0)
         self.assertEqual(self.window_state(self.window_id()), "Normal")
-        self.assertEqual(output.texts()[-1], "passing to coords")
+        self.assertEqual(output.texts()[-1], "passing to check coords")
 
 
 if __name__ == "__main__":

@@ -111,6 +111,8 @@ TEST(Win32Processes, ListsThisProcessAndEndsAnotherWithExitCode9) {
                              [](const auto& p) { return p.pid == static_cast<std::int64_t>(GetCurrentProcessId()); });
     ASSERT_NE(self, listed.end());
     EXPECT_EQ(self->name, "win32_adapter_tests.exe");
+    EXPECT_EQ(processes.thisProcess().pid, static_cast<std::int64_t>(GetCurrentProcessId()));
+    EXPECT_EQ(processes.thisProcess().fileName, "win32_adapter_tests.exe");
     const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
     EXPECT_NEAR(self->startTime, now, 600);
 
