@@ -104,7 +104,7 @@ void completeCoordsFile() {
     // that an interruption never leaves a finished file cut short.
     writeEntries(inProgress, std::ios::trunc, splitLines(readWhole(working)));
     platform::files().syncFileToDisk(inProgress);
-    fs::rename(inProgress, finished);
+    platform::files().replaceFile(inProgress, finished);
     fs::remove(working);
 }
 
