@@ -7,6 +7,7 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "calibration/color_text.h"
 #include "platform/services.h"
 
 namespace calibration {
@@ -46,6 +47,9 @@ std::vector<std::string> entryLines(const std::vector<Entry>& entries) {
 }
 
 std::string readWhole(const fs::path& path) {
+    // A directory opens for reading on Linux and reads as empty.
+    std::error_code error;
+    if (fs::is_directory(path, error)) throw std::runtime_error("cannot read " + path.string() + ": it is a directory");
     std::ifstream in(path, std::ios::binary);
     if (!in) throw fileError("cannot open", path);
     std::string text(std::istreambuf_iterator<char>(in), {});
@@ -71,6 +75,11 @@ std::optional<std::string>* valueFor(const std::string& key) {
 }
 
 }  // namespace
+
+const std::string& valueOf(const std::optional<std::string>& value, const char* name) {
+    if (!value) throw std::invalid_argument(std::string(name) + " is not set");
+    return *value;
+}
 
 fs::path SCRIPT_DIR() {
     const auto localAppData = platform::files().environmentPath("LOCALAPPDATA");
@@ -112,17 +121,30 @@ bool coordsFileExists() { return fs::exists(completed_coords_path()); }
 
 void removeCoordsFile() {
     const fs::path finished = completed_coords_path();
-    if (!fs::remove(finished)) throw std::runtime_error("cannot delete " + finished.string() + ": it does not exist");
+    // remove_all also takes a directory that was put in the file's place.
+    if (fs::remove_all(finished) == 0) throw std::runtime_error("cannot delete " + finished.string() + ": it does not exist");
 }
 
 void load_global_variables_from_file(const fs::path& path) {
-    const auto lines = splitLines(readWhole(path));
+    loadCalibrationText(readWhole(path), path.filename().string());
+}
+
+void loadCalibrationText(const std::string& text, const std::string& fileName) {
+    // Saved again by an editor as Unicode text, every line would be unreadable; say so rather
+    // than which key is missing.
+    for (const char* mark : {"\xFF\xFE", "\xFE\xFF", "\xEF\xBB\xBF"}) {
+        if (text.starts_with(mark)) {
+            throw std::runtime_error(fileName + " is Unicode text (it begins with a byte-order mark), not the plain "
+                                                "ASCII text that the setup writes");
+        }
+    }
+    const auto lines = splitLines(text);
     for (std::size_t number = 0; number < lines.size(); ++number) {
         const std::string line = stripped(lines[number]);
         const auto equals = line.find('=');
         if (equals == std::string::npos || line.find('=', equals + 1) != std::string::npos) {
-            throw std::runtime_error("line " + std::to_string(number + 1) + " of " + path.filename().string() +
-                                     " is not one key=value entry: \"" + line + "\"");
+            throw std::runtime_error("line " + std::to_string(number + 1) + " of " + fileName +
+                                     " is not one key=value entry: " + quoted(line));
         }
         if (auto* value = valueFor(line.substr(0, equals))) *value = line.substr(equals + 1);
     }

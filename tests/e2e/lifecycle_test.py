@@ -76,12 +76,8 @@ class LifecycleTest(EndToEndTest):
         self.assertIsNone(process.poll())
         self.assertEqual(output.texts()[-1], "found")  # no values, no watch
         window = self.window_id()
-        self.x("wmctrl", "-i", "-a", window)
-        self.wait_for_state(window, "Normal", 5)
-        time.sleep(0.5)
-        x, y, _, _ = self.client_geometry(window)
-        console = self.pixels(x + 10, y + 30, 720, 200)
-        self.assertIn((0xf3, 0x8b, 0xa8), console, "the error line in its colour")
+        self.bring_back(window)
+        self.assertIn((0xf3, 0x8b, 0xa8), self.console_pixels(window), "the error line in its colour")
 
 
 if __name__ == "__main__":
