@@ -26,24 +26,30 @@ namespace {
 const char* const kWorkingFile = "creatingCoords.tmp";
 const char* const kFinishedFile = "ClerivoCoordinates.tmp";
 // The finished file is first written whole under this name, then renamed into place.
-const char* const kFinishedFileInProgress = "ClerivoCoordinates.tmp.partial";
 
 std::runtime_error fileError(const char* what, const fs::path& path) {
     return std::runtime_error(std::string(what) + " " + path.string() + ": " + std::strerror(errno));
 }
 
-void writeEntries(const fs::path& path, std::ios::openmode mode, const std::vector<std::string>& lines) {
+void writeText(const fs::path& path, std::ios::openmode mode, const std::string& text) {
     std::ofstream out(path, std::ios::binary | mode);
     if (!out) throw fileError("cannot open", path);
-    for (const auto& line : lines) out << line << "\r\n";
+    out << text;
     out.close();
     if (!out) throw fileError("cannot write", path);
 }
 
-std::vector<std::string> entryLines(const std::vector<Entry>& entries) {
+// Lines as the coordinates files hold them, each ended by CR LF.
+std::string fileText(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const auto& line : lines) text += line + "\r\n";
+    return text;
+}
+
+std::string entryText(const std::vector<Entry>& entries) {
     std::vector<std::string> lines;
     for (const auto& [key, value] : entries) lines.push_back(key + "=" + value);
-    return lines;
+    return fileText(lines);
 }
 
 std::string readWhole(const fs::path& path) {
@@ -98,23 +104,27 @@ fs::path creating_coords_path() { return SCRIPT_DIR() / kWorkingFile; }
 fs::path completed_coords_path() { return SCRIPT_DIR() / kFinishedFile; }
 
 void startCoordsFile(const std::vector<Entry>& entries) {
-    writeEntries(creating_coords_path(), std::ios::trunc, entryLines(entries));
+    writeText(creating_coords_path(), std::ios::trunc, entryText(entries));
 }
 
 void appendCoordsFile(const std::vector<Entry>& entries) {
-    writeEntries(creating_coords_path(), std::ios::app, entryLines(entries));
+    writeText(creating_coords_path(), std::ios::app, entryText(entries));
 }
 
 void completeCoordsFile() {
     const fs::path working = creating_coords_path();
-    const fs::path finished = completed_coords_path();
-    const fs::path inProgress = SCRIPT_DIR() / kFinishedFileInProgress;
-    // Written whole and synced under another name, then renamed over the finished file, so
-    // that an interruption never leaves a finished file cut short.
-    writeEntries(inProgress, std::ios::trunc, splitLines(readWhole(working)));
-    platform::files().syncFileToDisk(inProgress);
-    platform::files().replaceFile(inProgress, finished);
+    writeWholeFile(completed_coords_path(), fileText(splitLines(readWhole(working))));
     fs::remove(working);
+}
+
+void writeWholeFile(const fs::path& path, const std::string& content) {
+    // Under a name of this process's own, so that two instances writing at once (on two
+    // desktops of one user, or two starts writing the icon) never write into one file.
+    fs::path inProgress = path;
+    inProgress += "." + std::to_string(platform::processes().thisProcess().pid) + ".partial";
+    writeText(inProgress, std::ios::trunc, content);
+    platform::files().syncFileToDisk(inProgress);
+    platform::files().replaceFile(inProgress, path);
 }
 
 bool coordsFileExists() { return fs::exists(completed_coords_path()); }

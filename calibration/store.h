@@ -33,6 +33,11 @@ void startCoordsFile(const std::vector<Entry>& entries);
 void appendCoordsFile(const std::vector<Entry>& entries);
 void completeCoordsFile();
 bool coordsFileExists();
+
+// Replaces a file with this content in one step: written whole and synced under another name,
+// then renamed over it, so that a reader, another instance included, or a power cut sees the
+// old file or the new one, never part of one.
+void writeWholeFile(const std::filesystem::path& path, const std::string& content);
 void removeCoordsFile();
 void load_global_variables_from_file(const std::filesystem::path& path);
 // The load of a file's text; fileName names the file in error messages.

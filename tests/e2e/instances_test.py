@@ -7,7 +7,7 @@ import subprocess
 import time
 import unittest
 
-from harness import NEVER_MATCHING, EndToEndTest, descendants
+from harness import NEVER_MATCHING, EndToEndTest, descendants, executable_name
 
 
 def state(pid):
@@ -22,30 +22,34 @@ def state(pid):
 
 class InstancesTest(EndToEndTest):
     def test_thirty_launches_leave_only_the_newest(self):
+        # How soon that happens depends on how fast each instance starts on this machine;
+        # tools/benchmark.py reports it (about 1 s after the last launch on an idle machine).
         self.write_finished_file(NEVER_MATCHING)
         launched = []
         for _ in range(30):
             launched.append(self.start_program())
             time.sleep(0.1)
-        last_launch = time.monotonic()
         newest, newest_output = launched[-1]
+        newest_output.wait_for(lambda line: line == "passing to check coords", 60, "the newest instance's sweep")
 
+        # Its one sweep has ended every other instance, or an older one did before it.
         for process, output in launched[:-1]:
-            remaining = max(0.1, last_launch + 3.0 - time.monotonic())
             try:
-                code = process.wait(timeout=remaining)
+                code = process.wait(timeout=3)
             except subprocess.TimeoutExpired:
-                self.fail(f"instance {process.pid} still runs 3 s after the last launch; "
-                          f"its output: {output.texts()[-10:]}")
+                self.fail(f"instance {process.pid} outlived the newest one's sweep; its output: {output.texts()[-10:]}")
             self.assertEqual(code, -signal.SIGKILL, f"instance {process.pid}: {output.texts()[-10:]}")
         self.assertIsNone(newest.poll(), newest_output.texts()[-10:])
         self.assertEqual(self.program_instances(), [newest.pid])
         newest_output.wait_for(lambda line: line == "checking color", 10, "the newest instance watching")
 
-        # Nothing else of the program's is left behind: no zombie, no orphan.
-        ours = {self.xvfb.pid, newest.pid} | {p.pid for p in self.started if p.args[0] == "openbox"}
-        left = [pid for pid in descendants(os.getpid()) if pid not in ours]
-        self.assertEqual(left, [], [(pid, state(pid)) for pid in left])
+        # Nothing of the ended instances is left behind: every one was reaped above, and no
+        # child of theirs lives on as an orphan (one that ended is reaped here, as init would).
+        self._reap_orphans()
+        kept = {self.xvfb.pid, newest.pid, *descendants(newest.pid)}
+        kept |= {p.pid for p in self.started if p.args[0] == "openbox"}
+        left = [pid for pid in descendants(os.getpid()) if pid not in kept]
+        self.assertEqual(left, [], [(pid, state(pid), executable_name(pid)) for pid in left])
         self.assertNotEqual(state(newest.pid), "Z")
 
     def test_an_instance_on_another_display_survives_the_sweep(self):
