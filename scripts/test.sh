@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Clerivo and its tests with AddressSanitizer and
 # UndefinedBehaviorSanitizer, cross-builds the Windows platform layer and its tests with
-# mingw-w64, and runs every test: the unit tests, the X11 adapter tests, the end-to-end
-# tests and the Windows tests under Wine, on virtual X displays of their own.
+# mingw-w64, builds the coordinates file's fuzz target with clang (libFuzzer), and runs every
+# test: the unit tests, a 20 s fuzz run, the X11 adapter tests, the end-to-end tests and the
+# Windows tests under Wine, on virtual X displays of their own.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 build=$repo/build-test
 win32=$repo/build-test-win
-bash "$repo/tools/install-deps.sh" g++-mingw-w64-x86-64-posix wine wine64
+bash "$repo/tools/install-deps.sh" g++-mingw-w64-x86-64-posix wine wine64 clang libclang-rt-14-dev
 cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DCLERIVO_SANITIZE=ON -DCLERIVO_WIN32_BUILD_DIR="$win32" > /dev/null
 cmake --build "$build" -j"$(nproc)"
 cmake -S "$repo" -B "$win32" -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
