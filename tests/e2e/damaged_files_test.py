@@ -3,6 +3,7 @@ says in the console what is wrong, and "Reset Coordinates" starts over."""
 
 import os
 import random
+import shutil
 import signal
 import time
 import unittest
@@ -37,6 +38,10 @@ class DamagedFilesTest(EndToEndTest):
         for name, content, watches in cases:
             with self.subTest(name):
                 os.makedirs(self.data_dir, exist_ok=True)
+                if os.path.isdir(finished):  # left by a case that failed
+                    shutil.rmtree(finished)
+                elif os.path.exists(finished):
+                    os.remove(finished)
                 if content is None:
                     os.makedirs(os.path.join(finished, "inside"))
                 else:
