@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Measures Clerivo on a virtual 1920x1080 display and prints the figures:
 capture-and-compare cost, CPU share while watching with the dialer absent, latency from a
-call-result panel appearing to its double-click, and seconds between restarts.
+call-result panel appearing to its double-click, seconds between restarts, and how soon
+30 quick launches come down to the newest instance alone.
 
-Usage: tools/benchmark.py [build-dir [part ...]]   parts: capture latency watching
+Usage: tools/benchmark.py [build-dir [part ...]]   parts: capture latency watching instances
 (builds nothing; scripts/benchmark.sh builds first)"""
 
 import os
@@ -99,8 +100,21 @@ def click_latency(bench):
           f"max {max(latencies):.3f} s")
 
 
+def thirty_launches(bench):
+    bench.write_finished_file(harness.NEVER_MATCHING)
+    launched = []
+    for _ in range(30):
+        launched.append(bench.start_program()[0])
+        time.sleep(0.1)
+    last_launch = time.monotonic()
+    for process in launched[:-1]:
+        process.wait(timeout=120)
+    print(f"30 launches 0.1 s apart: the newest alone {time.monotonic() - last_launch:.2f} s after the last launch")
+
+
 if __name__ == "__main__":
-    parts = {"capture": capture_cost, "latency": click_latency, "watching": watching_share_and_restarts}
+    parts = {"capture": capture_cost, "latency": click_latency, "watching": watching_share_and_restarts,
+             "instances": thirty_launches}
     chosen = sys.argv[2:] or list(parts)
     print("Clerivo benchmark on Xvfb 1920x1080x24")
     for name in chosen:

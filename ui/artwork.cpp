@@ -33,10 +33,8 @@ PixmanImage wrap(QImage& image) {
 std::filesystem::path writeIconFile(const std::string& iconBase64) {
     const auto bytes = assets::decodeBase64(iconBase64);
     const auto path = calibration::SCRIPT_DIR() / "ClerivoIcon.ico";
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) throw std::runtime_error("cannot write " + path.string());
+    // Replaced in one step: an instance starting at the same moment may be reading it.
+    calibration::writeWholeFile(path, std::string(bytes.begin(), bytes.end()));
     return path;
 }
 

@@ -202,10 +202,12 @@ class EndToEndTest(unittest.TestCase):
 
     # --- the programs -----------------------------------------------------------------
 
-    def start_program(self):
-        """Starts the real program in its data directory; gives the process and its output,
-        which restarted instances share."""
-        process = self._start([PROGRAM], cwd=self.work, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    def start_program(self, **environment):
+        """Starts the real program in its data directory, with these variables changed in its
+        environment (DISPLAY, say); gives the process and its output, which restarted
+        instances share."""
+        process = self._start([PROGRAM], cwd=self.work, env=dict(self.env, **environment), stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL)
         return process, Output(process.stdout)
 
     def start_dialer(self, *args):
@@ -259,6 +261,22 @@ class EndToEndTest(unittest.TestCase):
                 return time.monotonic()
             time.sleep(0.05)
         raise AssertionError(f"window never became {state}")
+
+    def bring_back(self, window):
+        """As the user brings the minimised window back: it is shown and drawn."""
+        self.x("wmctrl", "-i", "-a", window)
+        self.wait_for_state(window, "Normal", 5)
+        time.sleep(0.5)
+
+    def console_pixels(self, window):
+        """The upper part of the console, where the first lines are."""
+        x, y, _, _ = self.client_geometry(window)
+        return self.pixels(x + 10, y + 30, 720, 200)
+
+    def press_reset(self, window):
+        """Clicks "Reset Coordinates", centred under the window's main area."""
+        x, y, width, height = self.client_geometry(window)
+        self.x("xdotool", "mousemove", str(x + width // 2), str(y + height - 12), "click", "1")
 
     def pixels(self, x, y, width, height):
         """The screen's RGB triples in a rectangle, row by row."""

@@ -46,7 +46,7 @@ class LifecycleTest(EndToEndTest):
         self.assertEqual(first.wait(timeout=10), -signal.SIGKILL)
         second_output.wait_for(lambda line: line.startswith(f"Killing old process: PID {first.pid} (Created at "),
                                5, "the kill line")
-        stamp, _ = second_output.wait_for(lambda line: line == "passing to coords", 5, "the check after the kill")
+        stamp, _ = second_output.wait_for(lambda line: line == "passing to check coords", 5, "the check after the kill")
         time.sleep(1)
         self.assertIsNone(second.poll())
         self.assertIn("checking color", second_output.texts()[-6:] + ["checking color"])
@@ -76,12 +76,8 @@ class LifecycleTest(EndToEndTest):
         self.assertIsNone(process.poll())
         self.assertEqual(output.texts()[-1], "found")  # no values, no watch
         window = self.window_id()
-        self.x("wmctrl", "-i", "-a", window)
-        self.wait_for_state(window, "Normal", 5)
-        time.sleep(0.5)
-        x, y, _, _ = self.client_geometry(window)
-        console = self.pixels(x + 10, y + 30, 720, 200)
-        self.assertIn((0xf3, 0x8b, 0xa8), console, "the error line in its colour")
+        self.bring_back(window)
+        self.assertIn((0xf3, 0x8b, 0xa8), self.console_pixels(window), "the error line in its colour")
 
 
 if __name__ == "__main__":

@@ -37,11 +37,8 @@ class SetupTest(EndToEndTest):
         self.assertGreater(sum(1 for s in samples if abs(s) > 1000), 44100)
 
         # Reset: the user brings the window back and presses "Reset Coordinates".
-        self.x("wmctrl", "-i", "-a", window)
-        self.wait_for_state(window, "Normal", 5)
-        time.sleep(0.5)
-        x, y, width, height = self.client_geometry(window)
-        self.x("xdotool", "mousemove", str(x + width // 2), str(y + height - 12), "click", "1")
+        self.bring_back(window)
+        self.press_reset(window)
         self.assertEqual(first.wait(timeout=15), -signal.SIGKILL)
         self.assertFalse(os.path.exists(os.path.join(self.data_dir, "ClerivoCoordinates.tmp")))
         output.wait_for(lambda line: line.startswith(f"Killing old process: PID {first.pid} "), 5, "the restart")
@@ -50,7 +47,7 @@ class SetupTest(EndToEndTest):
         # The new instance asks for step 1 again: its window comes back up.
         time.sleep(1.0)
         self.assertEqual(self.window_state(self.window_id()), "Normal")
-        self.assertEqual(output.texts()[-1], "passing to coords")
+        self.assertEqual(output.texts()[-1], "passing to check coords")
 
 
 if __name__ == "__main__":

@@ -23,6 +23,7 @@
 #include "platform/win32/mouse_listener.h"
 #include "platform/win32/processes.h"
 #include "platform/win32/screen.h"
+#include "platform/win32/system.h"
 
 namespace {
 
@@ -75,7 +76,10 @@ TEST(Win32Screen, CaptureAndPixelReadGiveExactColours) {
     ColourWindow blue(RGB(30, 144, 255), 300, 200, 200, 120);
     platform::win32::Win32Screen screen;
     const platform::Frame frame = screen.capture();
-    EXPECT_EQ(frame.width, GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_EQ(frame.width, GetSystemMetrics(SM_CXVIRTUALSCREEN));
+    EXPECT_EQ(frame.height, GetSystemMetrics(SM_CYVIRTUALSCREEN));
+    EXPECT_EQ(frame.left, GetSystemMetrics(SM_XVIRTUALSCREEN));
+    EXPECT_EQ(frame.top, GetSystemMetrics(SM_YVIRTUALSCREEN));
     EXPECT_EQ(frame.at(400, 260), (platform::Rgb{30, 144, 255}));
     EXPECT_EQ(screen.readPixel(400, 260), (platform::Rgb{30, 144, 255}));
     EXPECT_THROW(frame.at(frame.width, 0), std::out_of_range);
@@ -111,6 +115,8 @@ TEST(Win32Processes, ListsThisProcessAndEndsAnotherWithExitCode9) {
                              [](const auto& p) { return p.pid == static_cast<std::int64_t>(GetCurrentProcessId()); });
     ASSERT_NE(self, listed.end());
     EXPECT_EQ(self->name, "win32_adapter_tests.exe");
+    EXPECT_EQ(processes.thisProcess().pid, static_cast<std::int64_t>(GetCurrentProcessId()));
+    EXPECT_EQ(processes.thisProcess().fileName, "win32_adapter_tests.exe");
     const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
     EXPECT_NEAR(self->startTime, now, 600);
 
@@ -145,6 +151,28 @@ TEST(Win32Processes, QuotesArgumentsAsCommandLineToArgvReadsThem) {
         {L"ends in \\", L"\"ends in \\\\\""},
     };
     for (const auto& [argument, quoted] : cases) EXPECT_EQ(platform::win32::quoteArgument(argument), quoted);
+}
+
+TEST(Win32Files, ReplaceFileRenamesOverTheOldFileAndNamesAFailedCall) {
+    const auto dir = std::filesystem::temp_directory_path() / "replace-file-test";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "new") << "complete";
+    std::ofstream(dir / "old") << "before";
+    platform::win32::Win32Files files;
+    files.replaceFile(dir / "new", dir / "old");
+    std::ifstream replaced(dir / "old");
+    std::string content;
+    std::getline(replaced, content);
+    replaced.close();
+    EXPECT_EQ(content, "complete");
+    EXPECT_FALSE(std::filesystem::exists(dir / "new"));
+    try {
+        files.replaceFile(dir / "new", dir / "old");
+        FAIL() << "no error";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(std::string(error.what()).rfind("MoveFileExW(", 0), 0u) << error.what();
+    }
+    std::filesystem::remove_all(dir);
 }
 
 class Win32DataDirectoryTest : public fakes::FakeServicesTest {};

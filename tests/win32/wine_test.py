@@ -73,7 +73,7 @@ class WineTest(EndToEndTest):
         lines = said.texts()
         self.assertRegex(lines[0], r"^Newest process found: PID \d+ \(Created at ")
         self.assertRegex(lines[1], r"^Killing old process: PID \d+ \(Created at ")
-        self.assertEqual(lines[2:4], ["passing to coords", "found"])
+        self.assertEqual(lines[2:4], ["passing to check coords", "found"])
         self.assertEqual(lines[-1], "restart returned")
         with open(report) as f:
             argc, argument = f.read().splitlines()[:2]
