@@ -95,7 +95,9 @@ QPixmap preparePanelImage(const std::string& base64Text) {
     QByteArray png;
     QBuffer pngBuffer(&png);
     pngBuffer.open(QIODevice::WriteOnly);
-    if (!picture.save(&pngBuffer, "PNG")) throw std::runtime_error("cannot encode the scaled picture as PNG");
+    // Stored without compression: the data is read back at once, and deflating it would
+    // cost more than everything else in building the window.
+    if (!picture.save(&pngBuffer, "PNG", 100)) throw std::runtime_error("cannot encode the scaled picture as PNG");
     QPixmap prepared;
     if (!prepared.loadFromData(png, "PNG")) throw std::runtime_error("cannot build an image from the PNG data");
     return prepared;
