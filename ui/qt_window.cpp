@@ -1,6 +1,7 @@
 #include "ui/qt_window.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QEvent>
 #include <QMetaObject>
 #include <QThread>
@@ -65,7 +66,7 @@ void QtWindow::appendKeptLines() {
         std::lock_guard lock(mutex_);
         lines.swap(kept_);
     }
-    for (const auto& line : lines) gui_.logAt(line.at, line.message, line.tag);
+    for (const auto& line : lines) gui_.logAt(QDateTime::fromMSecsSinceEpoch(line.at).time(), line.message, line.tag);
 }
 
 void QtWindow::inOrder(const std::function<void()>& call) {
@@ -79,7 +80,7 @@ void QtWindow::log(const std::string& message, const std::string& tag) {
     {
         std::lock_guard lock(mutex_);
         if (keeping_) {
-            kept_.push_back({QTime::currentTime(), message, tag});
+            kept_.push_back({QDateTime::currentMSecsSinceEpoch(), message, tag});
             return;
         }
     }

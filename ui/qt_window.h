@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <QTime>
 #include <atomic>
 #include <functional>
 #include <mutex>
@@ -44,7 +43,7 @@ protected:
 
 private:
     struct Line {
-        QTime at;
+        qint64 at;  // milliseconds since the epoch: local time is worked out when shown
         std::string message, tag;
     };
     // Runs the call on the UI thread after the lines kept so far.
