@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
         QObject::connect(gui->reset_button, &QPushButton::clicked, [] { calibration::write_slogan(); });
 
         QTimer::singleShot(1000, [] { app::run_monitoring(); });
-        gui->update_status("INITIALIZING", "#89dceb");
+        reporting.update_status("INITIALIZING", "#89dceb");
         root->show();
         endProcess(application.exec());
     } catch (const std::exception& error) {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 #include "assets/base64.h"
 #include "calibration/store.h"
@@ -88,12 +89,16 @@ QPixmap preparePanelImage(const std::string& base64Text) {
     if (picture.isNull()) throw std::runtime_error(reader.errorString().toStdString());
 
     const QSize size = fittedSize(picture.size());
-    if (size != picture.size()) picture = scaledLanczos(picture, size);
+    // A picture that already fits is its own stored PNG: the image is built from what was
+    // just decoded, with nothing to encode and decode again.
+    if (size == picture.size()) return QPixmap::fromImage(std::move(picture));
+    picture = scaledLanczos(picture, size);
 
     QByteArray png;
     QBuffer pngBuffer(&png);
     pngBuffer.open(QIODevice::WriteOnly);
-    if (!picture.save(&pngBuffer, "PNG")) throw std::runtime_error("cannot encode the scaled picture as PNG");
+    // Stored without compression: the data is read back at once.
+    if (!picture.save(&pngBuffer, "PNG", 100)) throw std::runtime_error("cannot encode the scaled picture as PNG");
     QPixmap prepared;
     if (!prepared.loadFromData(png, "PNG")) throw std::runtime_error("cannot build an image from the PNG data");
     return prepared;

@@ -272,9 +272,13 @@ void AudioMonitorGUI::drawNow(QWidget* widget) {
 }
 
 void AudioMonitorGUI::log(const std::string& message, const std::string& tag) {
+    logAt(QTime::currentTime(), message, tag);
+}
+
+void AudioMonitorGUI::logAt(const QTime& at, const std::string& message, const std::string& tag) {
     QTextCursor end(console->document());
     end.movePosition(QTextCursor::End);
-    end.insertText(QTime::currentTime().toString("[HH:mm:ss] "), tagFormat("timestamp"));
+    end.insertText(at.toString("[HH:mm:ss] "), tagFormat("timestamp"));
     end.insertText(QString::fromStdString(message) + "\n", tagFormat(tag));
     console->verticalScrollBar()->setValue(console->verticalScrollBar()->maximum());
     drawNow(console);
