@@ -59,6 +59,10 @@ class DamagedFilesTest(EndToEndTest):
                 window = self.window_id()
                 self.bring_back(window)
                 if not watches:  # a watch's own lines soon scroll the colour's error line away
+                    # The file is read after "found": a 5 MB one takes a while on a busy machine.
+                    deadline = time.monotonic() + 15
+                    while ERROR_COLOUR not in self.console_pixels(window) and time.monotonic() < deadline:
+                        time.sleep(0.3)
                     self.assertTrue(ERROR_COLOUR in self.console_pixels(window), "the error line in its colour")
 
                 self.press_reset(window)

@@ -70,6 +70,7 @@ class WineTest(EndToEndTest):
         said = Output(newer.stdout)
         self.assertEqual(older.wait(timeout=60), 9)
         self.assertEqual(newer.wait(timeout=60), 0)
+        said.wait_for(lambda line: line == "restart returned", 10, "the last line")  # the reader may lag the exit
         lines = said.texts()
         self.assertRegex(lines[0], r"^Newest process found: PID \d+ \(Created at ")
         self.assertRegex(lines[1], r"^Killing old process: PID \d+ \(Created at ")
