@@ -18,11 +18,20 @@
 #include "watch/nesting.h"
 
 #if defined(CLERIVO_PLATFORM_X11)
+#include "platform/x11/connection.h"
 #include "platform/x11/services.h"
 namespace chosen = platform::x11;
+namespace {
+// Qt's xcb plugin sets its own X error handlers while the application object is built; the
+// adapters' go on top of them.
+void afterApplication() { platform::x11::installErrorHandlers(); }
+}  // namespace
 #elif defined(CLERIVO_PLATFORM_WIN32)
 #include "platform/win32/services.h"
 namespace chosen = platform::win32;
+namespace {
+void afterApplication() {}
+}  // namespace
 #else
 #error "CLERIVO_PLATFORM names no platform this entry knows"
 #endif
@@ -52,6 +61,7 @@ int main(int argc, char** argv) {
         platform::install(services);
 
         QApplication application(argc, argv);
+        afterApplication();
         QWidget window;
         root = &window;
         AudioMonitorGUI built(root);

@@ -5,14 +5,15 @@
 namespace platform::x11 {
 namespace {
 
-// The last error seen on each connection's thread; a trap reads and clears it.
-thread_local int lastError = 0;
-thread_local Display* lastErrorDisplay = nullptr;
+// The innermost trap of the calling thread; its connections' errors arrive on this thread.
+thread_local ErrorTrap* activeTrap = nullptr;
 
-int recordError(Display* display, XErrorEvent* event) {
-    lastError = event->error_code;
-    lastErrorDisplay = display;
-    return 0;
+// Whoever handled X errors before installErrorHandlers (Qt's xcb plugin in the program).
+XErrorHandler handlerBefore = nullptr;
+
+const char* displayName(Display* display) {
+    const char* name = display != nullptr ? DisplayString(display) : XDisplayName(nullptr);
+    return name != nullptr ? name : "";
 }
 
 struct OwnedConnection {
@@ -24,13 +25,18 @@ struct OwnedConnection {
 
 }  // namespace
 
+void initThreads() { XInitThreads(); }
+
+void installErrorHandlers() {
+    XErrorHandler before = XSetErrorHandler(ErrorTrap::onError);
+    // Installed a second time (a test does), it must not chain to itself.
+    if (before != ErrorTrap::onError) handlerBefore = before;
+}
+
 Display* openConnection() {
     Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr) {
-        const char* name = XDisplayName(nullptr);
-        throw std::runtime_error(std::string("XOpenDisplay(") + (name ? name : "") + ") failed");
-    }
-    return display;
+    if (display != nullptr) return display;
+    throw std::runtime_error(std::string("XOpenDisplay(") + displayName(nullptr) + ") failed");
 }
 
 Display* threadConnection() {
@@ -39,29 +45,33 @@ Display* threadConnection() {
     return connection.display;
 }
 
-void installErrorHandler() {
-    XInitThreads();
-    XSetErrorHandler(recordError);
+int ErrorTrap::onError(Display* display, XErrorEvent* event) {
+    for (ErrorTrap* trap = activeTrap; trap != nullptr; trap = trap->outer_) {
+        if (trap->display_ != display) continue;
+        if (trap->error_ == 0) trap->error_ = event->error_code;  // the first error is the cause
+        return 0;
+    }
+    return handlerBefore != nullptr ? handlerBefore(display, event) : 0;
 }
 
-ErrorTrap::ErrorTrap(Display* display) : display_(display) {
+ErrorTrap::ErrorTrap(Display* display) : display_(display), outer_(activeTrap) {
+    // Errors of earlier calls arrive now, before this trap listens.
     XSync(display_, False);
-    lastError = 0;
-    lastErrorDisplay = nullptr;
+    activeTrap = this;
 }
 
-ErrorTrap::~ErrorTrap() = default;
+ErrorTrap::~ErrorTrap() { activeTrap = outer_; }
 
 bool ErrorTrap::failed() {
     XSync(display_, False);
-    return lastError != 0 && lastErrorDisplay == display_;
+    return error_ != 0;
 }
 
 void ErrorTrap::check(const std::string& call) {
     if (!failed()) return;
     char text[256] = {};
-    XGetErrorText(display_, lastError, text, sizeof text);
-    lastError = 0;
+    XGetErrorText(display_, error_, text, sizeof text);
+    error_ = 0;
     throw std::runtime_error(call + ": " + text);
 }
 

@@ -6,6 +6,15 @@
 
 namespace platform::x11 {
 
+// Makes Xlib safe for the program's several threads; call before any other Xlib call.
+void initThreads();
+
+// Installs the process's X error handler over the one there before. Qt's xcb plugin sets
+// its own when the QApplication is built, so the program calls this after building it. An
+// X error on a connection whose thread holds an ErrorTrap for it goes to that trap; any
+// other error goes on to the handler that was there before.
+void installErrorHandlers();
+
 // The calling thread's own connection to the X server, opened at first use and closed when
 // the thread ends. Throws std::runtime_error when the display cannot be opened.
 Display* threadConnection();
@@ -13,8 +22,9 @@ Display* threadConnection();
 // Opens a connection that the caller owns; throws when the display cannot be opened.
 Display* openConnection();
 
-// Catches the X errors of one call on one connection instead of letting Xlib end the
-// process. Construct it before the call; check() syncs and throws naming the call.
+// Catches the X errors of the calls on one connection made while it lives, instead of
+// letting them reach the handler before. Construct it before the calls; check() syncs and
+// throws naming the call. Only for the calling thread's connections.
 class ErrorTrap {
 public:
     explicit ErrorTrap(Display* display);
@@ -26,10 +36,12 @@ public:
     bool failed();
 
 private:
-    Display* display_;
-};
+    friend void installErrorHandlers();
+    static int onError(Display* display, XErrorEvent* event);
 
-// Installs the process-wide Xlib error handler that ErrorTrap relies on; call once at start.
-void installErrorHandler();
+    Display* display_;
+    ErrorTrap* outer_;
+    int error_ = 0;
+};
 
 }  // namespace platform::x11
