@@ -22,6 +22,11 @@
 #include "platform/x11/services.h"
 namespace chosen = platform::x11;
 namespace {
+void beforeApplication() {
+    // Said plainly, rather than by Qt's abort, when the display is not there (it may have
+    // gone while the instance before started this one).
+    XCloseDisplay(platform::x11::openConnection());
+}
 // Qt's xcb plugin sets its own X error handlers while the application object is built; the
 // adapters' go on top of them.
 void afterApplication() { platform::x11::installErrorHandlers(); }
@@ -30,6 +35,7 @@ void afterApplication() { platform::x11::installErrorHandlers(); }
 #include "platform/win32/services.h"
 namespace chosen = platform::win32;
 namespace {
+void beforeApplication() {}
 void afterApplication() {}
 }  // namespace
 #else
@@ -48,6 +54,11 @@ const bool nestingLimitSet = (watch::setNestingLimit(watch::kNestingLimit), true
     std::_Exit(status);
 }
 
+// A library that ends the process with exit() (Qt's xcb plugin does when its connection to
+// the X server breaks) ends it the same way: exit() would destroy what the monitor thread is
+// using, and two threads running the exit handlers at once free the same memory twice.
+void endAtExit() { endProcess(EXIT_FAILURE); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -60,6 +71,7 @@ int main(int argc, char** argv) {
         services.restart = &restart;
         platform::install(services);
 
+        beforeApplication();
         QApplication application(argc, argv);
         afterApplication();
         QWidget window;
@@ -74,6 +86,7 @@ int main(int argc, char** argv) {
         QTimer::singleShot(1000, [] { app::run_monitoring(); });
         gui->update_status("INITIALIZING", "#89dceb");
         root->show();
+        std::atexit(endAtExit);
         endProcess(application.exec());
     } catch (const std::exception& error) {
         std::fprintf(stderr, "Clerivo could not start: %s\n", error.what());

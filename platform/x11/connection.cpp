@@ -1,5 +1,8 @@
 #include "platform/x11/connection.h"
 
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace platform::x11 {
@@ -11,10 +14,24 @@ thread_local ErrorTrap* activeTrap = nullptr;
 // Whoever handled X errors before installErrorHandlers (Qt's xcb plugin in the program).
 XErrorHandler handlerBefore = nullptr;
 
+// Set by installErrorHandlers: from then on the display was there once, so a connection
+// that cannot be opened means it has gone.
+std::atomic<bool> displayWasThere{false};
+
 const char* displayName(Display* display) {
     const char* name = display != nullptr ? DisplayString(display) : XDisplayName(nullptr);
     return name != nullptr ? name : "";
 }
+
+[[noreturn]] void endForLostDisplay(const char* name, const char* what) {
+    std::fprintf(stderr, "Clerivo: lost the X display %s (%s); ending.\n", name, what);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    // At once: the other threads may be anywhere, also inside the objects exit() would destroy.
+    std::_Exit(EXIT_FAILURE);
+}
+
+int onConnectionLost(Display* display) { endForLostDisplay(displayName(display), "the connection broke"); }
 
 struct OwnedConnection {
     Display* display = nullptr;
@@ -31,11 +48,14 @@ void installErrorHandlers() {
     XErrorHandler before = XSetErrorHandler(ErrorTrap::onError);
     // Installed a second time (a test does), it must not chain to itself.
     if (before != ErrorTrap::onError) handlerBefore = before;
+    XSetIOErrorHandler(onConnectionLost);
+    displayWasThere = true;
 }
 
 Display* openConnection() {
     Display* display = XOpenDisplay(nullptr);
     if (display != nullptr) return display;
+    if (displayWasThere) endForLostDisplay(displayName(nullptr), "no new connection can be opened");
     throw std::runtime_error(std::string("XOpenDisplay(") + displayName(nullptr) + ") failed");
 }
 

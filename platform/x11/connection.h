@@ -9,10 +9,14 @@ namespace platform::x11 {
 // Makes Xlib safe for the program's several threads; call before any other Xlib call.
 void initThreads();
 
-// Installs the process's X error handler over the one there before. Qt's xcb plugin sets
-// its own when the QApplication is built, so the program calls this after building it. An
-// X error on a connection whose thread holds an ErrorTrap for it goes to that trap; any
-// other error goes on to the handler that was there before.
+// Installs the process's X error handlers over the ones there before. Qt's xcb plugin sets
+// its own when the QApplication is built, so the program calls this after building it.
+// - An X error on a connection whose thread holds an ErrorTrap for it goes to that trap;
+//   any other error goes on to the handler that was there before.
+// - Losing the display ends the process at once, with one line on standard error: an I/O
+//   error on any connection, or, from now on, a connection that can no longer be opened.
+//   Nothing could work without the display, and the watch cycle would otherwise take the
+//   failure for one of its own and restart into a display that is gone.
 void installErrorHandlers();
 
 // The calling thread's own connection to the X server, opened at first use and closed when

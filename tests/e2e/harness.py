@@ -154,8 +154,9 @@ class EndToEndTest(unittest.TestCase):
             self.xvfb.terminate()
         for process in self.started:
             process.wait()
-            if process.stdout:
-                process.stdout.close()
+            for stream in (process.stdout, process.stderr):
+                if stream:
+                    stream.close()
         for pid in descendants(os.getpid()):  # orphans that came to us
             try:
                 os.waitpid(pid, 0)
@@ -202,10 +203,13 @@ class EndToEndTest(unittest.TestCase):
 
     # --- the programs -----------------------------------------------------------------
 
-    def start_program(self):
-        """Starts the real program in its data directory; gives the process and its output,
-        which restarted instances share."""
-        process = self._start([PROGRAM], cwd=self.work, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    def start_program(self, **environment):
+        """Starts the real program in its data directory, with these variables added to the
+        test's environment; gives the process and its output, which restarted instances
+        share. Their standard error collects in self.errors."""
+        process = self._start([PROGRAM], cwd=self.work, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                              env=dict(self.env, **environment))
+        self.errors = Output(process.stderr)
         return process, Output(process.stdout)
 
     def start_dialer(self, *args):
