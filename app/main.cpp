@@ -10,6 +10,7 @@
 #include "app/monitor.h"
 #include "app/process_objects.h"
 #include "app/restart.h"
+#include "app/wayland_session.h"
 #include "calibration/setup.h"
 #include "platform/sdl/audio.h"
 #include "platform/services.h"
@@ -26,6 +27,9 @@ void beforeApplication() {
     // Said plainly, rather than by Qt's abort, when the display is not there (it may have
     // gone while the instance before started this one).
     XCloseDisplay(platform::x11::openConnection());
+    // The adapters and the window both work on X11: on a Wayland session too, the window is
+    // an XWayland window unless the user chose a Qt platform.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
 }
 // Qt's xcb plugin sets its own X error handlers while the application object is built; the
 // adapters' go on top of them.
@@ -82,6 +86,7 @@ int main(int argc, char** argv) {
         services.window = &reporting;
         platform::install(services);
         QObject::connect(gui->reset_button, &QPushButton::clicked, [] { calibration::write_slogan(); });
+        app::warnOfWaylandSession(std::getenv("XDG_SESSION_TYPE"), std::getenv("WAYLAND_DISPLAY"));
 
         QTimer::singleShot(1000, [] { app::run_monitoring(); });
         gui->update_status("INITIALIZING", "#89dceb");

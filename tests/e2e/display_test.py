@@ -1,5 +1,5 @@
 """The display the real program runs on: an X server that goes away while the program
-watches or waits in the setup."""
+watches or waits in the setup, and a Wayland session."""
 
 import os
 import signal
@@ -71,6 +71,24 @@ class LostDisplayTest(EndToEndTest):
         self.wait_for_state(self.window_id(), "Normal", 5)
         time.sleep(0.5)  # the step-1 listener is up
         self.lose_the_display(process)
+
+
+class WaylandSessionTest(EndToEndTest):
+    def test_a_wayland_session_is_named_once_and_the_program_runs_on(self):
+        self.write_finished_file(NEVER_MATCHING)
+        for session, named in (({"WAYLAND_DISPLAY": "wayland-0"}, "WAYLAND_DISPLAY=wayland-0"),
+                               ({"XDG_SESSION_TYPE": "wayland"}, "XDG_SESSION_TYPE=wayland")):
+            with self.subTest(session=session):
+                process, output = self.start_program(**session)
+                output.wait_for(lambda line: line == "checking color too", 15, "watching")
+                self.assertIsNone(process.poll())
+                told = [line for line in self.errors.texts() if line.startswith("Clerivo:")]
+                self.assertEqual(len(told), 1, told)
+                for words in (f"Wayland session ({named})", "Log in to an X11 session",
+                              "run the browser under XWayland", "--ozone-platform=x11"):
+                    self.assertIn(words, told[0])
+                os.kill(process.pid, signal.SIGKILL)
+                process.wait()
 
 
 if __name__ == "__main__":
