@@ -39,7 +39,7 @@ def p95(values):
 
 
 def capture_cost(bench):
-    out = subprocess.run([os.path.join(harness.BUILD_DIR, "tests", "capture_bench"), "300", str(bench.xvfb.pid)],
+    out = subprocess.run([os.path.join(harness.BUILD_DIR, "tests", "capture_bench"), "300", str(bench.server.pid)],
                          env=bench.env, capture_output=True, text=True, check=True).stdout
     print(out, end="")
 
@@ -52,11 +52,11 @@ def watching_share_and_restarts(bench):
     window = bench.window_id()
     state = bench.window_state(window)
     span = float(os.environ.get("WATCH_SECONDS", "20"))
-    program_before, server_before, start = cpu_seconds(first.pid), cpu_seconds(bench.xvfb.pid), time.monotonic()
+    program_before, server_before, start = cpu_seconds(first.pid), cpu_seconds(bench.server.pid), time.monotonic()
     time.sleep(span)
     elapsed = time.monotonic() - start
     program = (cpu_seconds(first.pid) - program_before) / elapsed * 100
-    server = (cpu_seconds(bench.xvfb.pid) - server_before) / elapsed * 100
+    server = (cpu_seconds(bench.server.pid) - server_before) / elapsed * 100
     print(f"watching with the dialer absent, window {state.lower()}, over {span:.0f} s:")
     print(f"  Clerivo process       {program:.1f}% of one core")
     print(f"  X server              {server:.1f}% of one core")

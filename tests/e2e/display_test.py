@@ -1,12 +1,13 @@
 """The display the real program runs on: an X server that goes away while the program
-watches or waits in the setup, and a Wayland session."""
+watches or waits in the setup, a Wayland session, and two monitors with the primary on the
+right (on Xorg's dummy driver, which can define monitors)."""
 
 import os
 import signal
 import time
 import unittest
 
-from harness import NEVER_MATCHING, EndToEndTest, descendants
+from harness import NEVER_MATCHING, EndToEndTest, descendants, finished_file
 
 
 def living(pids):
@@ -34,8 +35,8 @@ class LostDisplayTest(EndToEndTest):
     def lose_the_display(self, process):
         """Kills the X server as a crash would; then, for 15 s, the program's instances must
         reach none within a few seconds and stay none, and no new one may start."""
-        os.kill(self.xvfb.pid, signal.SIGKILL)
-        self.xvfb.wait()
+        os.kill(self.server.pid, signal.SIGKILL)
+        self.server.wait()
         lost = time.monotonic()
         seen = set()
         none_since = None
@@ -89,6 +90,34 @@ class WaylandSessionTest(EndToEndTest):
                     self.assertIn(words, told[0])
                 os.kill(process.pid, signal.SIGKILL)
                 process.wait()
+
+
+class TwoMonitorsTest(EndToEndTest):
+    """One 3840x1080 screen split in two monitors: LEFT at x 0 to 1919 and the primary,
+    RIGHT, at 1920 to 3839."""
+
+    x_server = "xorg"
+
+    def before_window_manager(self):
+        self.x("xrandr", "--setmonitor", "LEFT", "1920/508x1080/286+0+0", "none")
+        self.x("xrandr", "--setmonitor", "*RIGHT", "1920/508x1080/286+1920+0", "DUMMY0")
+
+    def test_setup_and_watch_agree_on_the_left_monitor_beside_a_primary_on_the_right(self):
+        monitors = self.x("xrandr", "--listmonitors").splitlines()
+        self.assertEqual(monitors[0], "Monitors: 2")
+        self.assertRegex(monitors[1] + monitors[2], r"\*RIGHT 1920/508x1080/286\+1920\+0")
+        dialer, calls, marker, button = self.start_dialer("steady")
+        self.assertLess(max(marker[0], button[0]), 1920, "the dialer is on the left monitor")
+
+        process, output = self.start_program()
+        window = self.answer_the_setup(output, marker, button)
+        x, _, width, _ = self.client_geometry(window)
+        self.assertGreaterEqual(x, 1920, "the program's window is on the primary monitor, on the right")
+        calls.wait_for(lambda line: line.startswith("double-click"), 10, "the default button double-clicked")
+
+        with open(os.path.join(self.data_dir, "ClerivoCoordinates.tmp"), "rb") as f:
+            self.assertEqual(f.read().decode(), finished_file(marker, button))
+        self.assertEqual(len([line for line in calls.texts() if line.startswith("double-click")]), 1)
 
 
 if __name__ == "__main__":
