@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds Clerivo without sanitizers and prints its speed and CPU figures (takes about 5 minutes).
+# Builds Clerivo without sanitizers and prints its speed and CPU figures (takes about 6 minutes).
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 bash "$repo/tools/install-deps.sh"

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Measures Clerivo on a virtual 1920x1080 display and prints the figures:
 capture-and-compare cost, CPU share while watching with the dialer absent, latency from a
-call-result panel appearing to its double-click, and seconds between restarts.
+call-result panel appearing to its double-click (the sample dialer, and the web dialer in
+Chromium against the 0.8 s target), and seconds between restarts.
 
-Usage: tools/benchmark.py [build-dir [part ...]]   parts: capture latency watching
+Usage: tools/benchmark.py [build-dir [part ...]]   parts: capture latency journey watching
 (builds nothing; scripts/benchmark.sh builds first)"""
 
 import os
@@ -13,10 +14,12 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "demo"))
 if len(sys.argv) > 1:
     os.environ["CLERIVO_BUILD_DIR"] = os.path.abspath(sys.argv[1])
 
 import harness  # noqa: E402
+import journey  # noqa: E402
 
 def cpu_seconds(pid):
     with open(f"/proc/{pid}/stat") as f:
@@ -95,12 +98,31 @@ def click_latency(bench):
             shown_at = None
     latencies = latencies[1:]  # the first panel may appear before watching starts
     print(f"latency from the panel appearing to its double-click, {len(latencies)} panels:")
+    print_latencies(latencies)
+
+
+def journey_latency(bench):
+    dialer = journey.WebDialer(bench, call_ms=3000)
+    _, _, setup_done = journey.set_up(bench, dialer)
+    wanted = 12
+    deadline = time.monotonic() + 150
+    while time.monotonic() < deadline and len(journey.summary(dialer.events(), setup_done)[1]) < wanted:
+        time.sleep(0.5)
+    _, latencies, strays = journey.summary(dialer.events(), setup_done)
+    print(f"latency in Chromium from the painted panel to its double-click, {len(latencies)} panels "
+          f"(target 0.8 s; a restart falls into about one panel a minute):")
+    print_latencies([latency for _, latency, _ in latencies])
+    print(f"  clicks while no panel showed: {len(strays)}")
+
+
+def print_latencies(latencies):
     print(f"  median {statistics.median(latencies):.3f} s   p95 {p95(latencies):.3f} s   "
           f"max {max(latencies):.3f} s")
 
 
 if __name__ == "__main__":
-    parts = {"capture": capture_cost, "latency": click_latency, "watching": watching_share_and_restarts}
+    parts = {"capture": capture_cost, "latency": click_latency, "journey": journey_latency,
+             "watching": watching_share_and_restarts}
     chosen = sys.argv[2:] or list(parts)
     print("Clerivo benchmark on Xvfb 1920x1080x24")
     for name in chosen:
