@@ -6,7 +6,8 @@
             full-screen Pillow grab per check and clicks through xdotool)
   restarts  the blind gap at each restart (the old instance's last marker test to the new
             instance's first) and resident memory of each instance over RESTARTS restarts
-  latency   from a call-result panel appearing to its double-click
+  latency   from a call-result panel appearing to its double-click (the sample dialer)
+  journey   the same in Chromium with the web dialer, against the 0.8 s target
   capture   one capture-and-compare, Clerivo's and the X server's CPU
   wine      one BitBlt capture-and-compare under Wine, when the Windows build exists
   instances how soon 30 launches 0.1 s apart come down to the newest instance alone
@@ -26,10 +27,14 @@ import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "demo"))
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "demo"))
 if len(sys.argv) > 1:
     os.environ["CLERIVO_BUILD_DIR"] = os.path.abspath(sys.argv[1])
 
 import harness  # noqa: E402
+import journey  # noqa: E402
+import journey  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 MARKER_LINES = ("checking color", "checking color too")
@@ -116,10 +121,10 @@ def watching(bench):
     time.sleep(2)
     state = bench.window_state(bench.window_id())
     span = float(os.environ.get("WATCH_SECONDS", "20"))
-    own, server, start = cpu_seconds(program.pid), cpu_seconds(bench.xvfb.pid), time.monotonic()
+    own, server, start = cpu_seconds(program.pid), cpu_seconds(bench.server.pid), time.monotonic()
     time.sleep(span)
     end = time.monotonic()
-    own, server = cpu_seconds(program.pid) - own, cpu_seconds(bench.xvfb.pid) - server
+    own, server = cpu_seconds(program.pid) - own, cpu_seconds(bench.server.pid) - server
     checks = marker_checks(output, start, end)
     program.kill()
     program.wait()
@@ -128,13 +133,13 @@ def watching(bench):
     print(f"  X server   {server * 1e3 / checks:.3f} ms CPU a check")
 
     # The same points and colours, the common way.
-    server_before = cpu_seconds(bench.xvfb.pid)
+    server_before = cpu_seconds(bench.server.pid)
     result = subprocess.run(["/usr/bin/python3", os.path.join(HERE, "pillow_watch.py"), str(span),
                              "5", "5", "1,2,3", "9", "9", "1,2,3"], env=bench.env, capture_output=True,
                             text=True, check=True)
     common_checks, common_cpu, _ = result.stdout.split()
     common_checks, common_cpu = int(common_checks), float(common_cpu)
-    common_server = cpu_seconds(bench.xvfb.pid) - server_before
+    common_server = cpu_seconds(bench.server.pid) - server_before
     print(f"the common way (Python, a Pillow grab of the whole screen a check), {common_checks} checks:")
     print(f"  Python     {common_cpu * 1e3 / common_checks:.3f} ms CPU a check, "
           f"{common_cpu * 1e3 / common_checks / (own * 1e3 / checks):.0f} times Clerivo's")
@@ -203,6 +208,24 @@ def latency(bench):
             shown_at = None
     latencies = latencies[1:]  # the first panel may appear before watching starts
     print(f"reaction, from the panel appearing to its double-click, {len(latencies)} panels:")
+    print_latencies(latencies)
+
+
+def journey_latency(bench):
+    dialer = journey.WebDialer(bench, call_ms=3000)
+    _, _, setup_done = journey.set_up(bench, dialer)
+    wanted = 12
+    deadline = time.monotonic() + 150
+    while time.monotonic() < deadline and len(journey.summary(dialer.events(), setup_done)[1]) < wanted:
+        time.sleep(0.5)
+    _, latencies, strays = journey.summary(dialer.events(), setup_done)
+    print(f"latency in Chromium from the painted panel to its double-click, {len(latencies)} panels "
+          f"(target 0.8 s; a restart falls into about one panel a minute):")
+    print_latencies([latency for _, latency, _ in latencies])
+    print(f"  clicks while no panel showed: {len(strays)}")
+
+
+def print_latencies(latencies):
     print(f"  median {statistics.median(latencies):.3f} s   p95 {p95(latencies):.3f} s   "
           f"max {max(latencies):.3f} s")
 
@@ -221,7 +244,7 @@ def thirty_launches(bench):
 
 
 def capture(bench):
-    out = subprocess.run([os.path.join(harness.BUILD_DIR, "tests", "capture_bench"), "300", str(bench.xvfb.pid)],
+    out = subprocess.run([os.path.join(harness.BUILD_DIR, "tests", "capture_bench"), "300", str(bench.server.pid)],
                          env=bench.env, capture_output=True, text=True, check=True).stdout
     print(out, end="")
 
@@ -241,7 +264,8 @@ def wine(bench):
 
 if __name__ == "__main__":
     parts = {"start": start_to_window, "watching": watching, "restarts": restarts, "latency": latency,
-             "capture": capture, "wine": wine, "instances": thirty_launches}
+             "capture": capture, "wine": wine, "instances": thirty_launches,
+             "journey": journey_latency}
     chosen = sys.argv[2:] or list(parts)
     print("Clerivo benchmark on Xvfb 1920x1080x24")
     for name in chosen:

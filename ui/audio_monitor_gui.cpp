@@ -137,9 +137,10 @@ AudioMonitorGUI::AudioMonitorGUI(QWidget* root_, const PictureTexts& pictures) {
     root->setWindowIcon(icon);
     QApplication::processEvents();
 
+    // Centred on the primary monitor, which need not start at the screen's origin.
     const QRect screen = QApplication::primaryScreen()->geometry();
     root->resize(1000, 600);
-    root->move(screen.width() / 2 - 500, screen.height() / 2 - 300);
+    root->move(screen.x() + screen.width() / 2 - 500, screen.y() + screen.height() / 2 - 300);
     paintBackground(root, "#1e1e2e");
 
     IMAGE_BASE64 = pictures.defaultImage;

@@ -14,14 +14,7 @@ class SetupTest(EndToEndTest):
     def test_setup_writes_the_file_then_watching_and_reset_start_over(self):
         dialer, calls, marker, button = self.start_dialer("steady")
         first, output = self.start_program()
-        output.wait_for(lambda line: line == "passing to check coords", 10, "the sweep")
-        window = self.window_id()
-        self.wait_for_state(window, "Normal", 5)
-        time.sleep(0.5)  # the step-1 listener is up right after the window is restored
-
-        self.right_click(marker)
-        time.sleep(3.0)  # the dismissal takes 1.82 s; then step 2 starts its own listener
-        self.right_click(button)
+        window = self.answer_the_setup(output, marker, button)
         calls.wait_for(lambda line: line.startswith("double-click"), 10, "the default button double-clicked")
 
         with open(os.path.join(self.data_dir, "ClerivoCoordinates.tmp"), "rb") as f:

@@ -58,6 +58,11 @@ public:
             std::this_thread::sleep_for(10ms);
         }
     }
+    // Pumps until `count` messages were recorded, or a few seconds passed.
+    void pumpUntil(std::size_t count) {
+        const auto end = std::chrono::steady_clock::now() + 10s;
+        while (messages.size() < count && std::chrono::steady_clock::now() < end) pump(10ms);
+    }
     HWND handle() const { return window_; }
     static inline std::vector<UINT> messages;
 
@@ -95,7 +100,7 @@ TEST(Win32Input, ADoubleClickArrivesAsADoubleClickAndEscapeAsAKey) {
     platform::install(services);
     platform::win32::Win32Input input;
     input.doubleClick(680, 350);
-    target.pump(300ms);
+    target.pumpUntil(4);
     EXPECT_EQ(ColourWindow::messages,
               (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP}));
     POINT where;
@@ -104,7 +109,7 @@ TEST(Win32Input, ADoubleClickArrivesAsADoubleClickAndEscapeAsAKey) {
     EXPECT_EQ(where.y, 350);
     ColourWindow::messages.clear();
     input.pressEscape();
-    target.pump(300ms);
+    target.pumpUntil(1);
     EXPECT_EQ(ColourWindow::messages, std::vector<UINT>{WM_KEYDOWN});
 }
 
@@ -237,6 +242,7 @@ int sweepMode(const char* argv0) {
 
 int main(int argc, char** argv) {
     if (argc == 2 && std::string(argv[1]) == "idle") {
+        say("idle");
         std::this_thread::sleep_for(60s);
         return 0;
     }

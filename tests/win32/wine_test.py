@@ -49,20 +49,28 @@ class WineTest(EndToEndTest):
         listening = self.wine("explorer", "/desktop=e2e,1920x1080", "win32_adapter_tests.exe", "listen")
         heard = Output(listening.stdout)
         heard.wait_for(lambda line: line == "listening", 30, "the listener")
-        time.sleep(1.5)
+        # Clicked until the hook, which is set up after that line, hears a click.
+        probe = "click 900 700 left release"
+        for _ in range(100):
+            self.x("xdotool", "mousemove", "900", "700", "click", "1")
+            if probe in heard.texts():
+                break
+            time.sleep(0.2)
         self.x("xdotool", "mousemove", "300", "200", "click", "3")
         time.sleep(0.3)
         self.x("xdotool", "mousemove", "700", "500", "click", "1")
         time.sleep(2.5)
         self.x("xdotool", "mousemove", "20", "20", "click", "1")
         heard.wait_for(lambda line: line == "stopped", 10, "the listener to stop")
-        self.assertEqual(heard.texts()[1:6], ["click 300 200 right press", "click 300 200 right release",
-                                              "click 700 500 left press", "click 700 500 left release",
-                                              "click 20 20 left press"])
+        lines = heard.texts()
+        after_probe = lines[len(lines) - lines[::-1].index(probe):]
+        self.assertEqual(after_probe[:5], ["click 300 200 right press", "click 300 200 right release",
+                                           "click 700 500 left press", "click 700 500 left release",
+                                           "click 20 20 left press"])
 
         # The sweep ends the older copy with exit code 9, then a restart waits for its child.
         older = self.wine("win32_adapter_tests.exe", "idle")
-        time.sleep(3)
+        Output(older.stdout).wait_for(lambda line: line == "idle", 60, "the older copy")
         report = os.path.join(self.work, "restart-report")
         newer = self.wine("win32_adapter_tests.exe", "sweep",
                           env=dict(self.env, RESTART_REPORT=windows_path(report),
