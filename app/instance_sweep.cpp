@@ -26,6 +26,19 @@ std::string describe(const platform::ProcessRecord& process) {
     return "PID " + std::to_string(process.pid) + " (Created at " + formatCreated(process.startTime) + ")";
 }
 
+void endOldProcess(const platform::ProcessRecord& process) {
+    say("Killing old process: " + describe(process));
+    try {
+        platform::processes().kill(process.pid, 9);
+    } catch (const platform::KillError& error) {
+        if (error.reason == platform::KillError::Reason::GoneOrDenied) {
+            say("Could not kill process PID " + std::to_string(process.pid) + ". It might have already terminated.");
+        } else {
+            say("Error killing process PID " + std::to_string(process.pid) + ": " + error.what());
+        }
+    }
+}
+
 }  // namespace
 
 std::string formatCreated(double secondsSinceEpoch) {
@@ -43,9 +56,13 @@ std::string formatCreated(double secondsSinceEpoch) {
 void kill_old_processes(const std::string& process_name) {
     watch::NestingLevel level;
     const std::string wanted = lowered(process_name);
+    const platform::ThisProcess self = platform::processes().thisProcess();
+    // A copy saved under another name ("Clerivo (1).exe") is still this program.
+    const std::string ownName = lowered(self.fileName);
     std::vector<platform::ProcessRecord> matches;
     for (auto& process : platform::processes().list()) {
-        if (lowered(process.name).find(wanted) != std::string::npos) matches.push_back(std::move(process));
+        const std::string name = lowered(process.name);
+        if (name.find(wanted) != std::string::npos || name == ownName) matches.push_back(std::move(process));
     }
     if (matches.empty()) {
         say("No processes found matching '" + process_name + "'.");
@@ -54,21 +71,11 @@ void kill_old_processes(const std::string& process_name) {
     std::stable_sort(matches.begin(), matches.end(),
                      [](const auto& a, const auto& b) { return a.startTime > b.startTime; });
     say("Newest process found: " + describe(matches.front()));
-    for (std::size_t i = 1; i < matches.size(); ++i) {
-        say("Killing old process: " + describe(matches[i]));
-        try {
-            platform::processes().kill(matches[i].pid, 9);
-        } catch (const platform::KillError& error) {
-            if (error.reason == platform::KillError::Reason::GoneOrDenied) {
-                say("Could not kill process PID " + std::to_string(matches[i].pid) + ". It might have already terminated.");
-            } else {
-                say("Error killing process PID " + std::to_string(matches[i].pid) + ": " + error.what());
-            }
-        }
-        // When this instance is the one ended above, it never gets here.
-        say("passing to coords");
-        checkCoords();
-    }
+    // Every older instance goes, so that one instance watches. When a newer one runs, this
+    // instance is among the older ones: it ends the others first and itself last.
+    std::vector<platform::ProcessRecord> older(matches.begin() + 1, matches.end());
+    std::stable_partition(older.begin(), older.end(), [&](const auto& process) { return process.pid != self.pid; });
+    for (const auto& process : older) endOldProcess(process);
     say("passing to check coords");
     checkCoords();
 }

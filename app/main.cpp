@@ -11,6 +11,7 @@
 #include "app/process_objects.h"
 #include "app/restart.h"
 #include "app/start_error.h"
+#include "app/wayland_session.h"
 #include "calibration/setup.h"
 #include "platform/sdl/audio.h"
 #include "platform/services.h"
@@ -19,11 +20,29 @@
 #include "watch/nesting.h"
 
 #if defined(CLERIVO_PLATFORM_X11)
+#include "platform/x11/connection.h"
 #include "platform/x11/services.h"
 namespace chosen = platform::x11;
+namespace {
+void beforeApplication() {
+    // Said plainly, rather than by Qt's abort, when the display is not there (it may have
+    // gone while the instance before started this one).
+    XCloseDisplay(platform::x11::openConnection());
+    // The adapters and the window both work on X11: on a Wayland session too, the window is
+    // an XWayland window unless the user chose a Qt platform.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
+}
+// Qt's xcb plugin sets its own X error handlers while the application object is built; the
+// adapters' go on top of them.
+void afterApplication() { platform::x11::installErrorHandlers(); }
+}  // namespace
 #elif defined(CLERIVO_PLATFORM_WIN32)
 #include "platform/win32/services.h"
 namespace chosen = platform::win32;
+namespace {
+void beforeApplication() {}
+void afterApplication() {}
+}  // namespace
 #else
 #error "CLERIVO_PLATFORM names no platform this entry knows"
 #endif
@@ -40,6 +59,11 @@ const bool nestingLimitSet = (watch::setNestingLimit(watch::kNestingLimit), true
     std::_Exit(status);
 }
 
+// A library that ends the process with exit() (Qt's xcb plugin does when its connection to
+// the X server breaks) ends it the same way: exit() would destroy what the monitor thread is
+// using, and two threads running the exit handlers at once free the same memory twice.
+void endAtExit() { endProcess(EXIT_FAILURE); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -50,7 +74,9 @@ int main(int argc, char** argv) {
         services.audio = &audio;
         platform::install(services);
 
+        beforeApplication();
         QApplication application(argc, argv);
+        afterApplication();
         // Argument 0 as this instance was given it. On Windows Qt reads it from the wide
         // command line, where argv holds the ANSI code page's rendering of it.
         static app::SelfRestart restart(QCoreApplication::arguments().value(0).toStdString());
@@ -63,10 +89,12 @@ int main(int argc, char** argv) {
         services.window = &reporting;
         platform::install(services);
         QObject::connect(gui->reset_button, &QPushButton::clicked, [] { calibration::write_slogan(); });
+        app::warnOfWaylandSession(std::getenv("XDG_SESSION_TYPE"), std::getenv("WAYLAND_DISPLAY"));
 
         QTimer::singleShot(1000, [] { app::run_monitoring(); });
-        gui->update_status("INITIALIZING", "#89dceb");
+        reporting.update_status("INITIALIZING", "#89dceb");
         root->show();
+        std::atexit(endAtExit);
         endProcess(application.exec());
     } catch (const std::exception& error) {
         app::reportStartError(error.what());

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/instance_sweep.h"
+#include "calibration/color_text.h"
 #include "calibration/setup.h"
 #include "calibration/store.h"
 #include "platform/services.h"
@@ -17,6 +18,30 @@ using platform::say;
 
 // A value the file did not set is written as an empty line.
 void sayValue(const std::optional<std::string>& value) { say(value.value_or("")); }
+
+// A colour that no pixel can show leaves the watch saying "Dialer Not Visible" for ever, as
+// if all were well; it runs all the same, and the user hears once what is wrong.
+void reportUnmatchableColour(const std::string& colour, const char* name) {
+    if (calibration::parseColorText(colour)) return;
+    platform::window().log(std::string("The stored colour ") + name + " " + calibration::quoted(colour) +
+                               " can never match a pixel: a colour is stored as \"(red, green, blue)\", each from 0 "
+                               "to 255. Press \"Reset Coordinates\" to set up again.",
+                           "error");
+}
+
+// Without all six values, or with a point that is no whole number, the watch would stop at its
+// first test or restart at every match, again and again: it does not start, and the error
+// reaches the top of the monitor thread, which says what is wrong.
+void checkLoadedValues() {
+    watch::wholeNumber(calibration::targetX3, "targetX3");
+    watch::wholeNumber(calibration::targetY3, "targetY3");
+    const std::string& marker = calibration::valueOf(calibration::collectColor6, "collectColor6");
+    watch::wholeNumber(calibration::targetX4, "targetX4");
+    watch::wholeNumber(calibration::targetY4, "targetY4");
+    const std::string& button = calibration::valueOf(calibration::collectColor8, "collectColor8");
+    reportUnmatchableColour(marker, "collectColor6");
+    reportUnmatchableColour(button, "collectColor8");
+}
 
 }  // namespace
 
@@ -58,6 +83,7 @@ void checkCoords() {
         sayValue(calibration::targetY3);
         sayValue(calibration::targetX4);
         sayValue(calibration::targetY4);
+        checkLoadedValues();
         watch::checkColor();
         return;
     }

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "calibration/color_text.h"
 #include "platform/path_text.h"
 #include "platform/services.h"
 
@@ -26,27 +27,36 @@ namespace {
 const char* const kWorkingFile = "creatingCoords.tmp";
 const char* const kFinishedFile = "ClerivoCoordinates.tmp";
 // The finished file is first written whole under this name, then renamed into place.
-const char* const kFinishedFileInProgress = "ClerivoCoordinates.tmp.partial";
 
 std::runtime_error fileError(const char* what, const fs::path& path) {
     return std::runtime_error(std::string(what) + " " + platform::pathText(path) + ": " + std::strerror(errno));
 }
 
-void writeEntries(const fs::path& path, std::ios::openmode mode, const std::vector<std::string>& lines) {
+void writeText(const fs::path& path, std::ios::openmode mode, const std::string& text) {
     std::ofstream out(path, std::ios::binary | mode);
     if (!out) throw fileError("cannot open", path);
-    for (const auto& line : lines) out << line << "\r\n";
+    out << text;
     out.close();
     if (!out) throw fileError("cannot write", path);
 }
 
-std::vector<std::string> entryLines(const std::vector<Entry>& entries) {
+// Lines as the coordinates files hold them, each ended by CR LF.
+std::string fileText(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const auto& line : lines) text += line + "\r\n";
+    return text;
+}
+
+std::string entryText(const std::vector<Entry>& entries) {
     std::vector<std::string> lines;
     for (const auto& [key, value] : entries) lines.push_back(key + "=" + value);
-    return lines;
+    return fileText(lines);
 }
 
 std::string readWhole(const fs::path& path) {
+    // A directory opens for reading on Linux and reads as empty.
+    std::error_code error;
+    if (fs::is_directory(path, error)) throw std::runtime_error("cannot read " + platform::pathText(path) + ": it is a directory");
     std::ifstream in(path, std::ios::binary);
     if (!in) throw fileError("cannot open", path);
     std::string text(std::istreambuf_iterator<char>(in), {});
@@ -73,6 +83,11 @@ std::optional<std::string>* valueFor(const std::string& key) {
 
 }  // namespace
 
+const std::string& valueOf(const std::optional<std::string>& value, const char* name) {
+    if (!value) throw std::invalid_argument(std::string(name) + " is not set");
+    return *value;
+}
+
 fs::path SCRIPT_DIR() {
     const auto localAppData = platform::files().environmentPath("LOCALAPPDATA");
     fs::path root = localAppData ? *localAppData : platform::files().homeDirectory();
@@ -90,40 +105,57 @@ fs::path creating_coords_path() { return SCRIPT_DIR() / kWorkingFile; }
 fs::path completed_coords_path() { return SCRIPT_DIR() / kFinishedFile; }
 
 void startCoordsFile(const std::vector<Entry>& entries) {
-    writeEntries(creating_coords_path(), std::ios::trunc, entryLines(entries));
+    writeText(creating_coords_path(), std::ios::trunc, entryText(entries));
 }
 
 void appendCoordsFile(const std::vector<Entry>& entries) {
-    writeEntries(creating_coords_path(), std::ios::app, entryLines(entries));
+    writeText(creating_coords_path(), std::ios::app, entryText(entries));
 }
 
 void completeCoordsFile() {
     const fs::path working = creating_coords_path();
-    const fs::path finished = completed_coords_path();
-    const fs::path inProgress = SCRIPT_DIR() / kFinishedFileInProgress;
-    // Written whole and synced under another name, then renamed over the finished file, so
-    // that an interruption never leaves a finished file cut short.
-    writeEntries(inProgress, std::ios::trunc, splitLines(readWhole(working)));
-    platform::files().syncFileToDisk(inProgress);
-    fs::rename(inProgress, finished);
+    writeWholeFile(completed_coords_path(), fileText(splitLines(readWhole(working))));
     fs::remove(working);
+}
+
+void writeWholeFile(const fs::path& path, const std::string& content) {
+    // Under a name of this process's own, so that two instances writing at once (on two
+    // desktops of one user, or two starts writing the icon) never write into one file.
+    fs::path inProgress = path;
+    inProgress += "." + std::to_string(platform::processes().thisProcess().pid) + ".partial";
+    writeText(inProgress, std::ios::trunc, content);
+    platform::files().syncFileToDisk(inProgress);
+    platform::files().replaceFile(inProgress, path);
 }
 
 bool coordsFileExists() { return fs::exists(completed_coords_path()); }
 
 void removeCoordsFile() {
     const fs::path finished = completed_coords_path();
-    if (!fs::remove(finished)) throw std::runtime_error("cannot delete " + platform::pathText(finished) + ": it does not exist");
+    // remove_all also takes a directory that was put in the file's place.
+    if (fs::remove_all(finished) == 0) throw std::runtime_error("cannot delete " + platform::pathText(finished) + ": it does not exist");
 }
 
 void load_global_variables_from_file(const fs::path& path) {
-    const auto lines = splitLines(readWhole(path));
+    loadCalibrationText(readWhole(path), platform::pathText(path.filename()));
+}
+
+void loadCalibrationText(const std::string& text, const std::string& fileName) {
+    // Saved again by an editor as Unicode text, every line would be unreadable; say so rather
+    // than which key is missing.
+    for (const char* mark : {"\xFF\xFE", "\xFE\xFF", "\xEF\xBB\xBF"}) {
+        if (text.starts_with(mark)) {
+            throw std::runtime_error(fileName + " is Unicode text (it begins with a byte-order mark), not the plain "
+                                                "ASCII text that the setup writes");
+        }
+    }
+    const auto lines = splitLines(text);
     for (std::size_t number = 0; number < lines.size(); ++number) {
         const std::string line = stripped(lines[number]);
         const auto equals = line.find('=');
         if (equals == std::string::npos || line.find('=', equals + 1) != std::string::npos) {
-            throw std::runtime_error("line " + std::to_string(number + 1) + " of " + platform::pathText(path.filename()) +
-                                     " is not one key=value entry: \"" + line + "\"");
+            throw std::runtime_error("line " + std::to_string(number + 1) + " of " + fileName +
+                                     " is not one key=value entry: " + quoted(line));
         }
         if (auto* value = valueFor(line.substr(0, equals))) *value = line.substr(equals + 1);
     }

@@ -17,6 +17,9 @@ extern std::optional<std::string> targetX4;
 extern std::optional<std::string> targetY4;
 extern std::optional<std::string> collectColor8;
 
+// A calibration value's text; throws std::invalid_argument "<name> is not set" when unset.
+const std::string& valueOf(const std::optional<std::string>& value, const char* name);
+
 using Entry = std::pair<std::string, std::string>;
 
 // The data directory: "Clerivo" under LOCALAPPDATA when that is set (even empty), else
@@ -30,8 +33,15 @@ void startCoordsFile(const std::vector<Entry>& entries);
 void appendCoordsFile(const std::vector<Entry>& entries);
 void completeCoordsFile();
 bool coordsFileExists();
+
+// Replaces a file with this content in one step: written whole and synced under another name,
+// then renamed over it, so that a reader, another instance included, or a power cut sees the
+// old file or the new one, never part of one.
+void writeWholeFile(const std::filesystem::path& path, const std::string& content);
 void removeCoordsFile();
 void load_global_variables_from_file(const std::filesystem::path& path);
+// The load of a file's text; fileName names the file in error messages.
+void loadCalibrationText(const std::string& text, const std::string& fileName);
 
 // Splits text at CR LF, lone LF and lone CR; a line end at the very end adds no empty line.
 std::vector<std::string> splitLines(const std::string& text);

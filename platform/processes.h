@@ -20,12 +20,21 @@ public:
     Reason reason;
 };
 
+// The running process: its id and the file name of its own executable, which may differ from
+// the name the program was built with (a browser saves a second download as "Clerivo (1).exe").
+struct ThisProcess {
+    std::int64_t pid = 0;
+    std::string fileName;
+};
+
 class Processes {
 public:
     virtual ~Processes() = default;
-    // Processes of the current user (and, on Windows, session), in the system's order.
-    // Processes that vanish or refuse access while being read are left out.
+    // Processes of the current user on the same desktop as this one (on Linux the same X
+    // display, on Windows the same session), in the system's order. Processes that vanish
+    // or refuse access while being read are left out.
     virtual std::vector<ProcessRecord> list() = 0;
+    virtual ThisProcess thisProcess() = 0;
     // Ends the process at once with the given exit code; throws KillError.
     virtual void kill(std::int64_t pid, int exitCode) = 0;
     // Starts this program's own executable with startPath as its single argument, same

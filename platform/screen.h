@@ -12,16 +12,21 @@ struct Rgb {
     friend bool operator==(const Rgb&, const Rgb&) = default;
 };
 
-// One captured frame of the primary display: 32 bits a pixel, blue, green, red, unused
-// (the layout of both an X11 ZPixmap and a Windows DIB). The memory belongs to the Screen
-// and stays valid until its next capture.
+// One captured frame of the screen: 32 bits a pixel, blue, green, red, unused (the layout
+// of both an X11 ZPixmap and a Windows DIB). The memory belongs to the Screen and stays
+// valid until its next capture.
 struct Frame {
     int width = 0;
     int height = 0;
     int stride = 0;
     const std::uint8_t* data = nullptr;
+    // The screen point of the frame's top-left pixel. Screen points have their origin at the
+    // primary monitor's top-left corner, so on Windows, whose capture covers every monitor,
+    // a monitor left of or above the primary puts it at negative coordinates.
+    int left = 0;
+    int top = 0;
 
-    // Throws std::out_of_range when (x, y) lies outside the frame.
+    // The pixel at a screen point; throws std::out_of_range when the frame does not hold it.
     Rgb at(int x, int y) const;
 };
 

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Clerivo and its tests with AddressSanitizer and
 # UndefinedBehaviorSanitizer, cross-builds the Windows platform layer and its tests with
-# mingw-w64, makes the Debian package (scripts/package.sh), and runs every test: the unit
-# tests, the X11 adapter tests, the end-to-end tests, the Windows tests under Wine and the
-# package checks, on virtual X displays of their own.
+# mingw-w64, builds the coordinates file's fuzz target with clang (libFuzzer), makes the
+# Debian package (scripts/package.sh), and runs every test: the unit tests, a 20 s fuzz run,
+# the X11 adapter tests, the end-to-end tests, the Windows tests under Wine and the package
+# checks, on virtual X displays of their own.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 build=$repo/build-test
 win32=$repo/build-test-win
-bash "$repo/tools/install-deps.sh" g++-mingw-w64-x86-64-posix wine wine64 lintian desktop-file-utils appstream
+bash "$repo/tools/install-deps.sh" g++-mingw-w64-x86-64-posix wine wine64 lintian desktop-file-utils appstream \
+    clang libclang-rt-14-dev
 cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DCLERIVO_SANITIZE=ON -DCLERIVO_WIN32_BUILD_DIR="$win32" \
     -DCLERIVO_PACKAGE_TESTS=ON > /dev/null
 cmake --build "$build" -j"$(nproc)"

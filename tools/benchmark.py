@@ -1,22 +1,44 @@
 #!/usr/bin/env python3
 """Measures Clerivo on a virtual 1920x1080 display and prints the figures:
-capture-and-compare cost, CPU share while watching with the dialer absent, latency from a
-call-result panel appearing to its double-click, and seconds between restarts.
+  start     from exec to the window on screen (median of five starts)
+  watching  CPU per marker check while watching with the window minimised, Clerivo's and
+            the X server's, beside the same job done the common way (a Python loop with a
+            full-screen Pillow grab per check and clicks through xdotool)
+  restarts  the blind gap at each restart (the old instance's last marker test to the new
+            instance's first) and resident memory of each instance over RESTARTS restarts
+  latency   from a call-result panel appearing to its double-click (the sample dialer)
+  journey   the same in Chromium with the web dialer, against the 0.8 s target
+  capture   one capture-and-compare, Clerivo's and the X server's CPU
+  wine      one BitBlt capture-and-compare under Wine, when the Windows build exists
+  instances how soon 30 launches 0.1 s apart come down to the newest instance alone
 
-Usage: tools/benchmark.py [build-dir [part ...]]   parts: capture latency watching
-(builds nothing; scripts/benchmark.sh builds first)"""
+Usage: tools/benchmark.py [build-dir [part ...]]   (builds nothing; scripts/benchmark.sh
+builds first). RESTARTS (default 10) and WATCH_SECONDS (default 20) set the lengths;
+CLERIVO_WIN32_BUILD_DIR the Windows build for the wine part."""
 
 import os
+import re
+import shutil
 import statistics
 import subprocess
 import sys
+import tempfile
+import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "demo"))
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "demo"))
 if len(sys.argv) > 1:
     os.environ["CLERIVO_BUILD_DIR"] = os.path.abspath(sys.argv[1])
 
 import harness  # noqa: E402
+import journey  # noqa: E402
+import journey  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+MARKER_LINES = ("checking color", "checking color too")
+
 
 def cpu_seconds(pid):
     with open(f"/proc/{pid}/stat") as f:
@@ -26,10 +48,13 @@ def cpu_seconds(pid):
 
 
 def resident_mb(pid):
-    with open(f"/proc/{pid}/status") as f:
-        for line in f:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1]) / 1024
+    try:
+        with open(f"/proc/{pid}/status") as f:
+            for line in f:
+                if line.startswith("VmRSS:"):
+                    return int(line.split()[1]) / 1024
+    except OSError:
+        pass
     return 0.0
 
 
@@ -38,46 +63,134 @@ def p95(values):
     return ordered[int(0.95 * (len(ordered) - 1))]
 
 
-def capture_cost(bench):
-    out = subprocess.run([os.path.join(harness.BUILD_DIR, "tests", "capture_bench"), "300", str(bench.xvfb.pid)],
-                         env=bench.env, capture_output=True, text=True, check=True).stdout
-    print(out, end="")
+def client_list_spy(bench):
+    """The root window's list of managed windows, each change with its arrival time: the
+    window manager adds a window to it as the window is mapped."""
+    spy = bench._start(["xprop", "-root", "-spy", "_NET_CLIENT_LIST"], stdout=subprocess.PIPE,
+                       stderr=subprocess.DEVNULL)
+    return harness.Output(spy.stdout)
 
 
-def watching_share_and_restarts(bench):
+def start_to_window(bench):
+    changes = client_list_spy(bench)
+    time.sleep(0.5)
+    times = []
+    for _ in range(5):
+        seen = len(changes.lines)
+        data = tempfile.mkdtemp(prefix="start-")
+        env = dict(bench.env, LOCALAPPDATA=data)
+        started = time.monotonic()
+        program = bench._start([harness.PROGRAM], env=env, cwd=bench.work, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+        shown = None
+        deadline = started + 10
+        while shown is None and time.monotonic() < deadline:
+            for stamp, line in changes.lines[seen:]:
+                seen += 1
+                if window_of(bench, line, program.pid):
+                    shown = stamp
+                    break
+            time.sleep(0.01)
+        program.kill()
+        program.wait()
+        shutil.rmtree(data, ignore_errors=True)
+        if shown is not None:
+            times.append((shown - started) * 1000)
+        time.sleep(0.5)
+    print(f"from exec to the window on screen, {len(times)} starts:")
+    print(f"  median {statistics.median(times):.0f} ms   (each: {', '.join(f'{t:.0f}' for t in times)} ms)")
+
+
+def window_of(bench, client_list_line, pid):
+    """Whether the list names a window of the process pid."""
+    for window in re.findall(r"0x[0-9a-f]+", client_list_line):
+        out = bench.x("xprop", "-id", window, "_NET_WM_PID")
+        if out.strip().endswith(f"= {pid}"):
+            return True
+    return False
+
+
+def marker_checks(output, since, until):
+    return sum(1 for stamp, line in output.lines if since <= stamp < until and line in MARKER_LINES)
+
+
+def watching(bench):
     bench.write_finished_file(harness.NEVER_MATCHING)
-    first, output = bench.start_program()
+    program, output = bench.start_program()
     output.wait_for(lambda line: line == "checking color too", 15, "watching")
     time.sleep(2)
-    window = bench.window_id()
-    state = bench.window_state(window)
+    state = bench.window_state(bench.window_id())
     span = float(os.environ.get("WATCH_SECONDS", "20"))
-    program_before, server_before, start = cpu_seconds(first.pid), cpu_seconds(bench.xvfb.pid), time.monotonic()
+    own, server, start = cpu_seconds(program.pid), cpu_seconds(bench.server.pid), time.monotonic()
     time.sleep(span)
-    elapsed = time.monotonic() - start
-    program = (cpu_seconds(first.pid) - program_before) / elapsed * 100
-    server = (cpu_seconds(bench.xvfb.pid) - server_before) / elapsed * 100
-    print(f"watching with the dialer absent, window {state.lower()}, over {span:.0f} s:")
-    print(f"  Clerivo process       {program:.1f}% of one core")
-    print(f"  X server              {server:.1f}% of one core")
-    print(f"  Clerivo resident memory {resident_mb(first.pid):.0f} MB")
+    end = time.monotonic()
+    own, server = cpu_seconds(program.pid) - own, cpu_seconds(bench.server.pid) - server
+    checks = marker_checks(output, start, end)
+    program.kill()
+    program.wait()
+    print(f"watching with the dialer absent, window {state.lower()}, {checks} marker checks in {span:.0f} s:")
+    print(f"  Clerivo    {own * 1e3 / checks:.3f} ms CPU a check ({own / (end - start) * 100:.1f}% of a core)")
+    print(f"  X server   {server * 1e3 / checks:.3f} ms CPU a check")
 
-    if os.environ.get("SKIP_RESTARTS"):
-        return
-    # Each instance reports itself as the newest when it starts; two restarts give the span.
-    deadline = time.monotonic() + 200
-    while time.monotonic() < deadline and len(instance_starts(output)) < 3:
-        time.sleep(0.5)
-    starts = instance_starts(output)
-    gaps = [b - a for a, b in zip(starts, starts[1:])]
-    print(f"seconds between restarts with the dialer absent: {', '.join(f'{g:.1f}' for g in gaps)}")
+    # The same points and colours, the common way.
+    server_before = cpu_seconds(bench.server.pid)
+    result = subprocess.run(["/usr/bin/python3", os.path.join(HERE, "pillow_watch.py"), str(span),
+                             "5", "5", "1,2,3", "9", "9", "1,2,3"], env=bench.env, capture_output=True,
+                            text=True, check=True)
+    common_checks, common_cpu, _ = result.stdout.split()
+    common_checks, common_cpu = int(common_checks), float(common_cpu)
+    common_server = cpu_seconds(bench.server.pid) - server_before
+    print(f"the common way (Python, a Pillow grab of the whole screen a check), {common_checks} checks:")
+    print(f"  Python     {common_cpu * 1e3 / common_checks:.3f} ms CPU a check, "
+          f"{common_cpu * 1e3 / common_checks / (own * 1e3 / checks):.0f} times Clerivo's")
+    print(f"  X server   {common_server * 1e3 / common_checks:.3f} ms CPU a check")
+
+
+def restarts(bench):
+    wanted = int(os.environ.get("RESTARTS", "10"))
+    bench.write_finished_file(harness.NEVER_MATCHING)
+    _, output = bench.start_program()
+    memory = {}  # pid -> the latest resident size sampled
+    stop = threading.Event()
+
+    def sample():
+        while not stop.is_set():
+            for pid in bench.program_instances():
+                memory[pid] = resident_mb(pid) or memory.get(pid, 0.0)
+            time.sleep(0.5)
+
+    sampler = threading.Thread(target=sample, daemon=True)
+    sampler.start()
+    deadline = time.monotonic() + 90 * (wanted + 1)
+    while time.monotonic() < deadline and len(instance_starts(output)) < wanted + 1:
+        time.sleep(1)
+    stop.set()
+    sampler.join()
+    gaps = blind_gaps(output)
+    print(f"blind gap at each of {len(gaps)} restarts (last marker test of the old instance to the first of the new):")
+    print(f"  median {statistics.median(gaps):.3f} s   max {max(gaps):.3f} s")
+    sizes = [memory[pid] for pid in sorted(memory)]
+    print(f"resident memory of each instance, in order: {', '.join(f'{m:.0f}' for m in sizes)} MB")
 
 
 def instance_starts(output):
     return [stamp for stamp, line in output.lines if line.startswith("Newest process found")]
 
 
-def click_latency(bench):
+def blind_gaps(output):
+    gaps, last_test, waiting = [], None, False
+    for stamp, line in output.lines:
+        if line.startswith("Newest process found") and last_test is not None:
+            waiting = True
+        elif line in MARKER_LINES:
+            if waiting:
+                gaps.append(stamp - last_test)
+                waiting = False
+            last_test = stamp
+    return gaps
+
+
+def latency(bench):
     dialer, calls, marker, button = bench.start_dialer("calls", "--call-ms", "1500", "--panel-ms", "6000")
     bench.write_finished_file(harness.finished_file(marker, button))
     bench.start_program()
@@ -94,13 +207,65 @@ def click_latency(bench):
             latencies.append((int(words[1]) - shown_at) / 1000)
             shown_at = None
     latencies = latencies[1:]  # the first panel may appear before watching starts
-    print(f"latency from the panel appearing to its double-click, {len(latencies)} panels:")
+    print(f"reaction, from the panel appearing to its double-click, {len(latencies)} panels:")
+    print_latencies(latencies)
+
+
+def journey_latency(bench):
+    dialer = journey.WebDialer(bench, call_ms=3000)
+    _, _, setup_done = journey.set_up(bench, dialer)
+    wanted = 12
+    deadline = time.monotonic() + 150
+    while time.monotonic() < deadline and len(journey.summary(dialer.events(), setup_done)[1]) < wanted:
+        time.sleep(0.5)
+    _, latencies, strays = journey.summary(dialer.events(), setup_done)
+    print(f"latency in Chromium from the painted panel to its double-click, {len(latencies)} panels "
+          f"(target 0.8 s; a restart falls into about one panel a minute):")
+    print_latencies([latency for _, latency, _ in latencies])
+    print(f"  clicks while no panel showed: {len(strays)}")
+
+
+def print_latencies(latencies):
     print(f"  median {statistics.median(latencies):.3f} s   p95 {p95(latencies):.3f} s   "
           f"max {max(latencies):.3f} s")
 
 
+def thirty_launches(bench):
+    bench.write_finished_file(harness.NEVER_MATCHING)
+    launched = []
+    for _ in range(30):
+        launched.append(bench.start_program()[0])
+        time.sleep(0.1)
+    last_launch = time.monotonic()
+    for process in launched[:-1]:
+        process.wait(timeout=120)
+    print(f"30 launches 0.1 s apart: the newest alone {time.monotonic() - last_launch:.2f} s after the last launch")
+
+
+
+def capture(bench):
+    out = subprocess.run([os.path.join(harness.BUILD_DIR, "tests", "capture_bench"), "300", str(bench.server.pid)],
+                         env=bench.env, capture_output=True, text=True, check=True).stdout
+    print(out, end="")
+
+
+def wine(bench):
+    program = os.path.join(os.environ.get("CLERIVO_WIN32_BUILD_DIR", ""), "tests", "capture_bench_win32.exe")
+    if not os.path.exists(program) or not shutil.which("wine"):
+        print("BitBlt capture under Wine: no Windows build (set CLERIVO_WIN32_BUILD_DIR)")
+        return
+    prefix = os.path.join(bench.work, "wineprefix")
+    env = dict(bench.env, WINEPREFIX=prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+    subprocess.run(["wineboot", "-i"], env=env, capture_output=True, timeout=180)
+    out = subprocess.run(["wine", program, "200"], env=env, capture_output=True, text=True, timeout=300).stdout
+    print(out, end="")
+    subprocess.run(["wineserver", "-k"], env=env, capture_output=True)
+
+
 if __name__ == "__main__":
-    parts = {"capture": capture_cost, "latency": click_latency, "watching": watching_share_and_restarts}
+    parts = {"start": start_to_window, "watching": watching, "restarts": restarts, "latency": latency,
+             "capture": capture, "wine": wine, "instances": thirty_launches,
+             "journey": journey_latency}
     chosen = sys.argv[2:] or list(parts)
     print("Clerivo benchmark on Xvfb 1920x1080x24")
     for name in chosen:

@@ -10,7 +10,8 @@ packages=(
   libpixman-1-dev libpng-dev
   libx11-dev libxext-dev libxtst-dev libxrandr-dev
   libgtest-dev libgmock-dev
-  xvfb openbox xdotool x11-utils xauth wmctrl imagemagick python3 chromium
+  xvfb openbox xdotool x11-utils x11-xserver-utils xauth wmctrl imagemagick python3 chromium
+  xserver-xorg-core xserver-xorg-video-dummy
   fonts-dejavu-core
 )
 if [ "${1:-}" = "--all" ]; then

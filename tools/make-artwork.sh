@@ -10,8 +10,9 @@ magick=/usr/bin/convert
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-rsvg-convert -w 256 -h 256 "$art/mascot.svg" -o "$out/default.png"
-rsvg-convert -w 256 -h 256 "$art/caption.svg" -o "$work/caption.png"
+# At the size the panel shows them, so that nothing needs scaling when the window is built.
+rsvg-convert -w 230 -h 230 "$art/mascot.svg" -o "$out/default.png"
+rsvg-convert -w 230 -h 230 "$art/caption.svg" -o "$work/caption.png"
 $magick "$out/default.png" "$work/caption.png" -composite -define png:color-type=6 -define png:exclude-chunks=date,time "$out/monitoring.png"
 
 for size in 16 24 32 48 64 72 96 128 256; do

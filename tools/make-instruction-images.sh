@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Makes the three instruction images (250x250, opaque) from a screenshot of the sample web
-# dialer in Chromium on a virtual display: a large arrow and a red ring on the browser's
-# site-information icon (spare image), the dialer's logo (step 1) and the default
-# disposition button (step 2). Needs xvfb, openbox, chromium, imagemagick and python3.
+# Makes the three instruction images (drawn on 250x250, stored at the panel's 230x230,
+# opaque) from a screenshot of the sample web dialer in Chromium on a virtual display: a
+# large arrow and a red ring on the browser's site-information icon (spare image), the
+# dialer's logo (step 1) and the default disposition button (step 2). Needs xvfb, openbox,
+# chromium, imagemagick and python3.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 out=$here/../assets
@@ -40,7 +41,7 @@ for d in (0.5, -0.5):
 ")
     $magick "$work/browser.png" -crop "$crop" +repage -fill none -stroke '#e11d48' -strokewidth 5 \
         -draw "circle $cx,$cy $((cx + r)),$cy" -strokewidth 7 -draw "line $ax,$ay $bx,$by" \
-        -draw "${heads% }" -alpha set -define png:color-type=6 -define png:exclude-chunks=date,time "$out/$name.png"
+        -draw "${heads% }" -filter Lanczos -resize 230x230 -alpha set -define png:color-type=6 -define png:exclude-chunks=date,time "$out/$name.png"
     echo "$out/$name.png"
 }
 annotate site-info 250x250+0+0 142 63 18 215 200 152 84

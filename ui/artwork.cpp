@@ -9,6 +9,7 @@
 #include <fstream>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 #include "assets/base64.h"
 #include "calibration/store.h"
@@ -34,10 +35,8 @@ PixmanImage wrap(QImage& image) {
 std::filesystem::path writeIconFile(const std::string& iconBase64) {
     const auto bytes = assets::decodeBase64(iconBase64);
     const auto path = calibration::SCRIPT_DIR() / "ClerivoIcon.ico";
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) throw std::runtime_error("cannot write " + platform::pathText(path));
+    // Replaced in one step: an instance starting at the same moment may be reading it.
+    calibration::writeWholeFile(path, std::string(bytes.begin(), bytes.end()));
     return path;
 }
 
@@ -91,12 +90,16 @@ QPixmap preparePanelImage(const std::string& base64Text) {
     if (picture.isNull()) throw std::runtime_error(reader.errorString().toStdString());
 
     const QSize size = fittedSize(picture.size());
-    if (size != picture.size()) picture = scaledLanczos(picture, size);
+    // A picture that already fits is its own stored PNG: the image is built from what was
+    // just decoded, with nothing to encode and decode again.
+    if (size == picture.size()) return QPixmap::fromImage(std::move(picture));
+    picture = scaledLanczos(picture, size);
 
     QByteArray png;
     QBuffer pngBuffer(&png);
     pngBuffer.open(QIODevice::WriteOnly);
-    if (!picture.save(&pngBuffer, "PNG")) throw std::runtime_error("cannot encode the scaled picture as PNG");
+    // Stored without compression: the data is read back at once.
+    if (!picture.save(&pngBuffer, "PNG", 100)) throw std::runtime_error("cannot encode the scaled picture as PNG");
     QPixmap prepared;
     if (!prepared.loadFromData(png, "PNG")) throw std::runtime_error("cannot build an image from the PNG data");
     return prepared;

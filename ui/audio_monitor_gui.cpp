@@ -138,9 +138,10 @@ AudioMonitorGUI::AudioMonitorGUI(QWidget* root_, const PictureTexts& pictures) {
     root->setWindowIcon(icon);
     QApplication::processEvents();
 
+    // Centred on the primary monitor, which need not start at the screen's origin.
     const QRect screen = QApplication::primaryScreen()->geometry();
     root->resize(1000, 600);
-    root->move(screen.width() / 2 - 500, screen.height() / 2 - 300);
+    root->move(screen.x() + screen.width() / 2 - 500, screen.y() + screen.height() / 2 - 300);
     paintBackground(root, "#1e1e2e");
 
     IMAGE_BASE64 = pictures.defaultImage;
@@ -273,9 +274,13 @@ void AudioMonitorGUI::drawNow(QWidget* widget) {
 }
 
 void AudioMonitorGUI::log(const std::string& message, const std::string& tag) {
+    logAt(QTime::currentTime(), message, tag);
+}
+
+void AudioMonitorGUI::logAt(const QTime& at, const std::string& message, const std::string& tag) {
     QTextCursor end(console->document());
     end.movePosition(QTextCursor::End);
-    end.insertText(QTime::currentTime().toString("[HH:mm:ss] "), tagFormat("timestamp"));
+    end.insertText(at.toString("[HH:mm:ss] "), tagFormat("timestamp"));
     end.insertText(QString::fromStdString(message) + "\n", tagFormat(tag));
     console->verticalScrollBar()->setValue(console->verticalScrollBar()->maximum());
     drawNow(console);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPixmap>
+#include <QTime>
 #include <string>
 
 class QLabel;
@@ -21,6 +22,8 @@ public:
     explicit AudioMonitorGUI(QWidget* root, const PictureTexts& pictures = PictureTexts::builtIn());
 
     void log(const std::string& message, const std::string& tag = "info");
+    // A console line that was logged at the given time and is appended only now.
+    void logAt(const QTime& at, const std::string& message, const std::string& tag);
     void update_status(const std::string& status, const std::string& color);
     void show_default_image();
     void show_micOn_image();

@@ -1,6 +1,8 @@
 #include "ui/qt_window.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QEvent>
 #include <QMetaObject>
 #include <QThread>
 #include <QWidget>
@@ -31,23 +33,79 @@ void onUiThread(const std::function<void()>& call) {
     if (failure) std::rethrow_exception(failure);
 }
 
+QtWindow::QtWindow(AudioMonitorGUI& gui) : gui_(gui) {
+    gui_.root->installEventFilter(this);
+    followVisibility();
+}
+
+bool QtWindow::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::WindowStateChange:
+    case QEvent::Show:
+    case QEvent::Hide:
+        followVisibility();
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void QtWindow::followVisibility() {
+    const bool unseen = !gui_.root->isVisible() || gui_.root->isMinimized();
+    {
+        std::lock_guard lock(mutex_);
+        keeping_ = unseen;
+    }
+    if (!unseen) appendKeptLines();
+}
+
+void QtWindow::appendKeptLines() {
+    std::vector<Line> lines;
+    {
+        std::lock_guard lock(mutex_);
+        lines.swap(kept_);
+    }
+    for (const auto& line : lines) gui_.logAt(QDateTime::fromMSecsSinceEpoch(line.at).time(), line.message, line.tag);
+}
+
+void QtWindow::inOrder(const std::function<void()>& call) {
+    onUiThread([&] {
+        appendKeptLines();
+        call();
+    });
+}
+
 void QtWindow::log(const std::string& message, const std::string& tag) {
-    onUiThread([&] { gui_.log(message, tag); });
+    {
+        std::lock_guard lock(mutex_);
+        if (keeping_) {
+            kept_.push_back({QDateTime::currentMSecsSinceEpoch(), message, tag});
+            return;
+        }
+    }
+    inOrder([&] { gui_.log(message, tag); });
 }
 
 void QtWindow::update_status(const std::string& status, const std::string& color) {
-    onUiThread([&] { gui_.update_status(status, color); });
+    {
+        std::lock_guard lock(mutex_);
+        if (status == status_ && color == statusColour_) return;
+        status_ = status;
+        statusColour_ = color;
+    }
+    inOrder([&] { gui_.update_status(status, color); });
 }
 
-void QtWindow::show_default_image() { onUiThread([&] { gui_.show_default_image(); }); }
-void QtWindow::show_micOn_image() { onUiThread([&] { gui_.show_micOn_image(); }); }
-void QtWindow::show_dialer_image() { onUiThread([&] { gui_.show_dialer_image(); }); }
-void QtWindow::show_dispo_image() { onUiThread([&] { gui_.show_dispo_image(); }); }
+void QtWindow::show_default_image() { inOrder([&] { gui_.show_default_image(); }); }
+void QtWindow::show_micOn_image() { inOrder([&] { gui_.show_micOn_image(); }); }
+void QtWindow::show_dialer_image() { inOrder([&] { gui_.show_dialer_image(); }); }
+void QtWindow::show_dispo_image() { inOrder([&] { gui_.show_dispo_image(); }); }
 
-void QtWindow::minimise() { onUiThread([&] { gui_.root->showMinimized(); }); }
+void QtWindow::minimise() { inOrder([&] { gui_.root->showMinimized(); }); }
 
 void QtWindow::restore() {
-    onUiThread([&] {
+    inOrder([&] {
         gui_.root->showNormal();
         gui_.root->raise();
         gui_.root->activateWindow();
@@ -56,7 +114,7 @@ void QtWindow::restore() {
 
 void QtWindow::keepOnTop() {
     // Set on the native window so that it is not hidden and recreated.
-    onUiThread([&] {
+    inOrder([&] {
         if (QWindow* handle = gui_.root->windowHandle()) handle->setFlag(Qt::WindowStaysOnTopHint, true);
     });
 }

@@ -1,6 +1,11 @@
 #pragma once
 
+#include <QObject>
+#include <atomic>
 #include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "platform/window.h"
 
@@ -14,9 +19,15 @@ void onUiThread(const std::function<void()>& call);
 
 // The main window as the rest of the program reaches it: every operation goes through
 // onUiThread to gui and its root.
-class QtWindow : public platform::Window {
+//
+// While the window is minimised or hidden, nobody can see the console, and the watch logs
+// a line or two at every check, sixty times a second: such lines are kept, with the time
+// they were logged, and appended in order as soon as the window shows again (or before the
+// next operation that reaches the window), instead of waking the UI thread for each. A
+// status that is set again unchanged is not set again.
+class QtWindow : public QObject, public platform::Window {
 public:
-    explicit QtWindow(AudioMonitorGUI& gui) : gui_(gui) {}
+    explicit QtWindow(AudioMonitorGUI& gui);
     void log(const std::string& message, const std::string& tag = "info") override;
     void update_status(const std::string& status, const std::string& color) override;
     void show_default_image() override;
@@ -27,8 +38,24 @@ public:
     void restore() override;
     void keepOnTop() override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    struct Line {
+        qint64 at;  // milliseconds since the epoch: local time is worked out when shown
+        std::string message, tag;
+    };
+    // Runs the call on the UI thread after the lines kept so far.
+    void inOrder(const std::function<void()>& call);
+    void appendKeptLines();  // UI thread
+    void followVisibility();  // UI thread
+
     AudioMonitorGUI& gui_;
+    std::mutex mutex_;  // guards keeping_, kept_ and the status last set
+    bool keeping_ = false;
+    std::vector<Line> kept_;
+    std::string status_, statusColour_;
 };
 
 }  // namespace ui

@@ -18,11 +18,6 @@ using Step = void (*)();
 using platform::say;
 void pause(double seconds) { platform::clock().sleep(seconds); }
 
-const std::string& colour(const std::optional<std::string>& value, const char* name) {
-    if (!value) throw std::invalid_argument(std::string(name) + " is not set");
-    return *value;
-}
-
 bool colourTest(int x, int y, const std::string& target_color) {
     NestingLevel level;
     return calibration::colorText(platform::screen().capture().at(x, y)) == target_color;
@@ -50,7 +45,7 @@ void markerStep(const char* line, Step buttonStep, Step otherMarkerStep) {
     const int y = wholeNumber(calibration::targetY3, "targetY3");
     std::exception_ptr passing;
     try {
-        if (detect_color_at_pixel2(x, y, colour(calibration::collectColor6, "collectColor6"))) {
+        if (detect_color_at_pixel2(x, y, calibration::valueOf(calibration::collectColor6, "collectColor6"))) {
             platform::window().log("Dialer Visible", "success");
             buttonStep();
         } else {
@@ -76,7 +71,7 @@ void buttonStep(bool logBeforeMove, Step markerStepBack) {
     NestingLevel level;
     const int x = wholeNumber(calibration::targetX4, "targetX4");
     const int y = wholeNumber(calibration::targetY4, "targetY4");
-    if (detect_color_at_pixel3(x, y, colour(calibration::collectColor8, "collectColor8"))) {
+    if (detect_color_at_pixel3(x, y, calibration::valueOf(calibration::collectColor8, "collectColor8"))) {
         platform::window().minimise();
         pause(0.2);
         if (logBeforeMove) platform::window().log("Default Button Selected", "success");
@@ -105,8 +100,7 @@ bool detect_color_at_pixel2(int x, int y, const std::string& target_color) { ret
 bool detect_color_at_pixel3(int x, int y, const std::string& target_color) { return colourTest(x, y, target_color); }
 
 int wholeNumber(const std::optional<std::string>& value, const char* name) {
-    if (!value) throw std::invalid_argument(std::string(name) + " is not set");
-    const std::string& text = *value;
+    const std::string& text = calibration::valueOf(value, name);
     std::size_t i = 0;
     auto isBlank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
     while (i < text.size() && isBlank(text[i])) ++i;
@@ -117,12 +111,12 @@ int wholeNumber(const std::optional<std::string>& value, const char* name) {
     while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
         number = number * 10 + (text[i++] - '0');
         if (number > std::numeric_limits<int>::max()) {
-            throw std::invalid_argument(std::string(name) + " is out of range: \"" + text + "\"");
+            throw std::invalid_argument(std::string(name) + " is out of range: " + calibration::quoted(text));
         }
     }
     while (i < text.size() && isBlank(text[i])) ++i;
     if (i == digitsStart || i != text.size() || !std::isdigit(static_cast<unsigned char>(text[digitsStart]))) {
-        throw std::invalid_argument(std::string(name) + " is not a whole number: \"" + text + "\"");
+        throw std::invalid_argument(std::string(name) + " is not a whole number: " + calibration::quoted(text));
     }
     return static_cast<int>(negative ? -number : number);
 }

@@ -1,6 +1,7 @@
 #include "platform/posix/system.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -12,13 +13,29 @@
 
 namespace platform::posix {
 
-void PosixFiles::syncFileToDisk(const std::filesystem::path& file) {
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw std::runtime_error("open(" + file.string() + "): " + std::strerror(errno));
+namespace {
+
+// Forces a file's or a directory's content to the disk.
+void syncToDisk(const std::filesystem::path& path, int openFlags) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | openFlags);
+    if (fd < 0) throw std::runtime_error("open(" + path.string() + "): " + std::strerror(errno));
     int rc = ::fsync(fd);
     int error = errno;
     ::close(fd);
-    if (rc != 0) throw std::runtime_error("fsync(" + file.string() + "): " + std::strerror(error));
+    if (rc != 0) throw std::runtime_error("fsync(" + path.string() + "): " + std::strerror(error));
+}
+
+}  // namespace
+
+void PosixFiles::syncFileToDisk(const std::filesystem::path& file) { syncToDisk(file, 0); }
+
+void PosixFiles::replaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+        throw std::runtime_error("rename(" + from.string() + ", " + to.string() + "): " + std::strerror(errno));
+    }
+    // The new name is an entry of the directory: only the directory's own sync puts it on
+    // the disk, so that a power cut cannot bring back the old file or no file at all.
+    syncToDisk(to.has_parent_path() ? to.parent_path() : ".", O_DIRECTORY);
 }
 
 std::optional<std::filesystem::path> PosixFiles::environmentPath(const char* name) {

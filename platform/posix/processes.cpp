@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -86,7 +87,36 @@ std::optional<double> startTime(const std::string& dir, double boot, long ticks)
     return boot + std::stod(field) / static_cast<double>(ticks);
 }
 
+// The display part of a DISPLAY value: host and display number, without the screen.
+std::string displayKey(const std::string& value) {
+    const auto colon = value.rfind(':');
+    if (colon == std::string::npos) return value;
+    std::string host = value.substr(0, colon);
+    if (host == "unix") host.clear();
+    const std::string number = value.substr(colon + 1);
+    return host + ":" + number.substr(0, number.find('.'));
+}
+
 }  // namespace
+
+std::optional<std::string> environmentValue(const std::string& block, const std::string& name) {
+    const std::string prefix = name + "=";
+    std::size_t start = 0;
+    while (start < block.size()) {
+        std::size_t end = block.find('\0', start);
+        if (end == std::string::npos) end = block.size();
+        if (block.compare(start, prefix.size(), prefix) == 0 && end - start >= prefix.size()) {
+            return block.substr(start + prefix.size(), end - start - prefix.size());
+        }
+        start = end + 1;
+    }
+    return std::nullopt;
+}
+
+bool sameDisplay(const std::optional<std::string>& a, const std::optional<std::string>& b) {
+    if (!a || !b) return !a && !b;
+    return displayKey(*a) == displayKey(*b);
+}
 
 std::vector<ProcessRecord> LinuxProcesses::list() {
     DIR* proc = ::opendir("/proc");
@@ -94,6 +124,8 @@ std::vector<ProcessRecord> LinuxProcesses::list() {
     const double boot = bootTime();
     const long ticks = ::sysconf(_SC_CLK_TCK);
     const uid_t me = ::getuid();
+    const char* ownDisplay = std::getenv("DISPLAY");
+    const std::optional<std::string> myDisplay = ownDisplay ? std::optional<std::string>(ownDisplay) : std::nullopt;
     std::vector<ProcessRecord> records;
     while (dirent* entry = ::readdir(proc)) {
         char* end = nullptr;
@@ -102,6 +134,13 @@ std::vector<ProcessRecord> LinuxProcesses::list() {
         const std::string dir = std::string("/proc/") + entry->d_name;
         struct stat owner {};
         if (::stat(dir.c_str(), &owner) != 0 || owner.st_uid != me) continue;  // gone, or another user's
+        // Only the instances on this display: the same user may run a second desktop (VNC,
+        // xrdp) with an instance that watches a dialer of its own. An environment that
+        // cannot be read (the process is gone, or made itself unreadable) leaves the process
+        // out: ending an instance of another desktop cannot be undone, and an instance of
+        // this program on this display is always readable to its own user.
+        const auto environment = readWhole(dir + "/environ");
+        if (!environment || !sameDisplay(environmentValue(*environment, "DISPLAY"), myDisplay)) continue;
         auto name = executableName(dir);
         auto started = startTime(dir, boot, ticks);
         if (!name || !started) continue;
@@ -109,6 +148,12 @@ std::vector<ProcessRecord> LinuxProcesses::list() {
     }
     ::closedir(proc);
     return records;
+}
+
+ThisProcess LinuxProcesses::thisProcess() {
+    auto name = executableName("/proc/self");
+    if (!name) throw std::runtime_error(errnoText("readlink(/proc/self/exe)"));
+    return {static_cast<std::int64_t>(::getpid()), *name};
 }
 
 void LinuxProcesses::kill(std::int64_t pid, int /*exitCode*/) {

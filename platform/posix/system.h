@@ -8,6 +8,7 @@ namespace platform::posix {
 class PosixFiles : public Files {
 public:
     void syncFileToDisk(const std::filesystem::path& file) override;
+    void replaceFile(const std::filesystem::path& from, const std::filesystem::path& to) override;
     std::filesystem::path homeDirectory() override;
     std::optional<std::filesystem::path> environmentPath(const char* name) override;
 };

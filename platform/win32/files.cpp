@@ -20,6 +20,13 @@ void Win32Files::syncFileToDisk(const std::filesystem::path& file) {
     if (!flushed) throw std::runtime_error(failure);
 }
 
+void Win32Files::replaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+    // MOVEFILE_WRITE_THROUGH returns only once the move is on the disk.
+    if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        throw std::runtime_error(lastError("MoveFileExW(" + pathText(from) + ", " + pathText(to) + ")"));
+    }
+}
+
 std::filesystem::path Win32Files::homeDirectory() {
     if (const wchar_t* profile = _wgetenv(L"USERPROFILE"); profile != nullptr && *profile != L'\0') return profile;
     const wchar_t* drive = _wgetenv(L"HOMEDRIVE");

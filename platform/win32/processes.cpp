@@ -103,6 +103,13 @@ std::vector<ProcessRecord> Win32Processes::list() {
     return records;
 }
 
+ThisProcess Win32Processes::thisProcess() {
+    const std::wstring path = ownModulePath();
+    const auto separator = path.find_last_of(L"\\/");
+    return {static_cast<std::int64_t>(GetCurrentProcessId()),
+            narrow(separator == std::wstring::npos ? path : path.substr(separator + 1))};
+}
+
 void Win32Processes::kill(std::int64_t pid, int exitCode) {
     const std::string call = "TerminateProcess(" + std::to_string(pid) + ")";
     Handle process{OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid))};

@@ -9,6 +9,7 @@ namespace platform::win32 {
 class Win32Processes : public Processes {
 public:
     std::vector<ProcessRecord> list() override;
+    ThisProcess thisProcess() override;
     void kill(std::int64_t pid, int exitCode) override;
     void startSelfAndWait(const std::string& startPath) override;
 };

@@ -29,8 +29,12 @@ Win32Screen::~Win32Screen() {
 void Win32Screen::attach() {
     ScreenDc screen;
     if (screen.dc == nullptr) throw std::runtime_error(lastError("GetDC(NULL)"));
-    width_ = GetSystemMetrics(SM_CXSCREEN);
-    height_ = GetSystemMetrics(SM_CYSCREEN);
+    // The virtual screen, in the coordinates of the low-level mouse hook, SetCursorPos and
+    // GetPixel: its left and top are negative when a monitor lies left of or above the primary.
+    left_ = GetSystemMetrics(SM_XVIRTUALSCREEN);
+    top_ = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    width_ = GetSystemMetrics(SM_CXVIRTUALSCREEN);
+    height_ = GetSystemMetrics(SM_CYVIRTUALSCREEN);
     pacer_.setRefreshRate(GetDeviceCaps(screen.dc, VREFRESH));  // 0 or 1 when unknown
 
     BITMAPINFO info{};
@@ -55,11 +59,11 @@ Frame Win32Screen::capture() {
     if (screen.dc == nullptr) throw std::runtime_error(lastError("GetDC(NULL)"));
     // No CAPTUREBLT: it makes the pointer flicker at every capture on a real desktop, and
     // layered windows are in the DWM's composed image without it since Windows 8.
-    if (!BitBlt(memory_, 0, 0, width_, height_, screen.dc, 0, 0, SRCCOPY)) {
+    if (!BitBlt(memory_, 0, 0, width_, height_, screen.dc, left_, top_, SRCCOPY)) {
         throw std::runtime_error(lastError("BitBlt of the screen"));
     }
     GdiFlush();
-    return Frame{width_, height_, width_ * 4, static_cast<const std::uint8_t*>(bits_)};
+    return Frame{width_, height_, width_ * 4, static_cast<const std::uint8_t*>(bits_), left_, top_};
 }
 
 Rgb Win32Screen::readPixel(int x, int y) {

@@ -7,9 +7,9 @@
 
 namespace platform::win32 {
 
-// Captures the primary display with BitBlt from the screen DC into a 32-bit top-down DIB
-// section kept between captures. A capture delivers the display's next frame: it waits
-// until one refresh interval has passed since the last.
+// Captures the virtual screen (every monitor) with BitBlt from the screen DC into a 32-bit
+// top-down DIB section kept between captures. A capture delivers the display's next frame:
+// it waits until one refresh interval has passed since the last.
 class Win32Screen : public Screen {
 public:
     ~Win32Screen() override;
@@ -23,6 +23,8 @@ private:
     HBITMAP bitmap_ = nullptr;
     HGDIOBJ previous_ = nullptr;
     void* bits_ = nullptr;
+    int left_ = 0;
+    int top_ = 0;
     int width_ = 0;
     int height_ = 0;
     FramePacer pacer_;

@@ -1,19 +1,37 @@
 #include "platform/x11/connection.h"
 
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace platform::x11 {
 namespace {
 
-// The last error seen on each connection's thread; a trap reads and clears it.
-thread_local int lastError = 0;
-thread_local Display* lastErrorDisplay = nullptr;
+// The innermost trap of the calling thread; its connections' errors arrive on this thread.
+thread_local ErrorTrap* activeTrap = nullptr;
 
-int recordError(Display* display, XErrorEvent* event) {
-    lastError = event->error_code;
-    lastErrorDisplay = display;
-    return 0;
+// Whoever handled X errors before installErrorHandlers (Qt's xcb plugin in the program).
+XErrorHandler handlerBefore = nullptr;
+
+// Set by installErrorHandlers: from then on the display was there once, so a connection
+// that cannot be opened means it has gone.
+std::atomic<bool> displayWasThere{false};
+
+const char* displayName(Display* display) {
+    const char* name = display != nullptr ? DisplayString(display) : XDisplayName(nullptr);
+    return name != nullptr ? name : "";
 }
+
+[[noreturn]] void endForLostDisplay(const char* name, const char* what) {
+    std::fprintf(stderr, "Clerivo: lost the X display %s (%s); ending.\n", name, what);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    // At once: the other threads may be anywhere, also inside the objects exit() would destroy.
+    std::_Exit(EXIT_FAILURE);
+}
+
+int onConnectionLost(Display* display) { endForLostDisplay(displayName(display), "the connection broke"); }
 
 struct OwnedConnection {
     Display* display = nullptr;
@@ -24,13 +42,21 @@ struct OwnedConnection {
 
 }  // namespace
 
+void initThreads() { XInitThreads(); }
+
+void installErrorHandlers() {
+    XErrorHandler before = XSetErrorHandler(ErrorTrap::onError);
+    // Installed a second time (a test does), it must not chain to itself.
+    if (before != ErrorTrap::onError) handlerBefore = before;
+    XSetIOErrorHandler(onConnectionLost);
+    displayWasThere = true;
+}
+
 Display* openConnection() {
     Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr) {
-        const char* name = XDisplayName(nullptr);
-        throw std::runtime_error(std::string("XOpenDisplay(") + (name ? name : "") + ") failed");
-    }
-    return display;
+    if (display != nullptr) return display;
+    if (displayWasThere) endForLostDisplay(displayName(nullptr), "no new connection can be opened");
+    throw std::runtime_error(std::string("XOpenDisplay(") + displayName(nullptr) + ") failed");
 }
 
 Display* threadConnection() {
@@ -39,29 +65,33 @@ Display* threadConnection() {
     return connection.display;
 }
 
-void installErrorHandler() {
-    XInitThreads();
-    XSetErrorHandler(recordError);
+int ErrorTrap::onError(Display* display, XErrorEvent* event) {
+    for (ErrorTrap* trap = activeTrap; trap != nullptr; trap = trap->outer_) {
+        if (trap->display_ != display) continue;
+        if (trap->error_ == 0) trap->error_ = event->error_code;  // the first error is the cause
+        return 0;
+    }
+    return handlerBefore != nullptr ? handlerBefore(display, event) : 0;
 }
 
-ErrorTrap::ErrorTrap(Display* display) : display_(display) {
+ErrorTrap::ErrorTrap(Display* display) : display_(display), outer_(activeTrap) {
+    // Errors of earlier calls arrive now, before this trap listens.
     XSync(display_, False);
-    lastError = 0;
-    lastErrorDisplay = nullptr;
+    activeTrap = this;
 }
 
-ErrorTrap::~ErrorTrap() = default;
+ErrorTrap::~ErrorTrap() { activeTrap = outer_; }
 
 bool ErrorTrap::failed() {
     XSync(display_, False);
-    return lastError != 0 && lastErrorDisplay == display_;
+    return error_ != 0;
 }
 
 void ErrorTrap::check(const std::string& call) {
     if (!failed()) return;
     char text[256] = {};
-    XGetErrorText(display_, lastError, text, sizeof text);
-    lastError = 0;
+    XGetErrorText(display_, error_, text, sizeof text);
+    error_ = 0;
     throw std::runtime_error(call + ": " + text);
 }
 

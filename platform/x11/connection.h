@@ -6,6 +6,19 @@
 
 namespace platform::x11 {
 
+// Makes Xlib safe for the program's several threads; call before any other Xlib call.
+void initThreads();
+
+// Installs the process's X error handlers over the ones there before. Qt's xcb plugin sets
+// its own when the QApplication is built, so the program calls this after building it.
+// - An X error on a connection whose thread holds an ErrorTrap for it goes to that trap;
+//   any other error goes on to the handler that was there before.
+// - Losing the display ends the process at once, with one line on standard error: an I/O
+//   error on any connection, or, from now on, a connection that can no longer be opened.
+//   Nothing could work without the display, and the watch cycle would otherwise take the
+//   failure for one of its own and restart into a display that is gone.
+void installErrorHandlers();
+
 // The calling thread's own connection to the X server, opened at first use and closed when
 // the thread ends. Throws std::runtime_error when the display cannot be opened.
 Display* threadConnection();
@@ -13,8 +26,9 @@ Display* threadConnection();
 // Opens a connection that the caller owns; throws when the display cannot be opened.
 Display* openConnection();
 
-// Catches the X errors of one call on one connection instead of letting Xlib end the
-// process. Construct it before the call; check() syncs and throws naming the call.
+// Catches the X errors of the calls on one connection made while it lives, instead of
+// letting them reach the handler before. Construct it before the calls; check() syncs and
+// throws naming the call. Only for the calling thread's connections.
 class ErrorTrap {
 public:
     explicit ErrorTrap(Display* display);
@@ -26,10 +40,12 @@ public:
     bool failed();
 
 private:
-    Display* display_;
-};
+    friend void installErrorHandlers();
+    static int onError(Display* display, XErrorEvent* event);
 
-// Installs the process-wide Xlib error handler that ErrorTrap relies on; call once at start.
-void installErrorHandler();
+    Display* display_;
+    ErrorTrap* outer_;
+    int error_ = 0;
+};
 
 }  // namespace platform::x11

@@ -12,12 +12,16 @@
 namespace platform::x11 {
 namespace {
 
+// The calling thread's connection, asked once whether its server has XTEST.
 Display* connection() {
     Display* display = threadConnection();
+    thread_local Display* checked = nullptr;
+    if (checked == display) return display;
     int eventBase, errorBase, major, minor;
     if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor)) {
         throw std::runtime_error("XTestQueryExtension: the X server has no XTEST extension");
     }
+    checked = display;
     return display;
 }
 

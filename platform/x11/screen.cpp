@@ -5,6 +5,9 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <cerrno>
+#include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -12,18 +15,6 @@
 
 namespace platform::x11 {
 namespace {
-
-// The refresh rate RandR reports, or 0 when it does not know.
-double refreshRate(Display* display, Window root) {
-    int eventBase = 0;
-    int errorBase = 0;
-    if (!XRRQueryExtension(display, &eventBase, &errorBase)) return 0;
-    XRRScreenConfiguration* config = XRRGetScreenInfo(display, root);
-    if (config == nullptr) return 0;
-    short rate = XRRConfigCurrentRate(config);
-    XRRFreeScreenConfigInfo(config);
-    return rate;
-}
 
 void requireTrueColour(const XImage* image) {
     if (image->bits_per_pixel != 32 || image->red_mask != 0xff0000 || image->green_mask != 0x00ff00 ||
@@ -33,65 +24,170 @@ void requireTrueColour(const XImage* image) {
     }
 }
 
+std::string sizeText(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
+
+template <class T, auto release>
+using Owned = std::unique_ptr<T, decltype([](T* p) { release(p); })>;
+
+// The primary output, or the first output that shows something where none is primary.
+RROutput primaryOutput(Display* display, Window root, XRRScreenResources* resources) {
+    if (RROutput primary = XRRGetOutputPrimary(display, root); primary != 0) return primary;
+    for (int i = 0; i < resources->noutput; ++i) {
+        Owned<XRROutputInfo, XRRFreeOutputInfo> output(XRRGetOutputInfo(display, resources, resources->outputs[i]));
+        if (output && output->crtc != 0) return resources->outputs[i];
+    }
+    return 0;
+}
+
 }  // namespace
+
+double refreshRate(Display* display) {
+    int eventBase = 0;
+    int errorBase = 0;
+    int major = 0;
+    int minor = 0;
+    if (!XRRQueryExtension(display, &eventBase, &errorBase) || !XRRQueryVersion(display, &major, &minor) ||
+        (major == 1 && minor < 3)) {
+        return 0;
+    }
+    Window root = DefaultRootWindow(display);
+    Owned<XRRScreenResources, XRRFreeScreenResources> resources(XRRGetScreenResourcesCurrent(display, root));
+    if (!resources) return 0;
+    RROutput primary = primaryOutput(display, root, resources.get());
+    if (primary == 0) return 0;
+    Owned<XRROutputInfo, XRRFreeOutputInfo> output(XRRGetOutputInfo(display, resources.get(), primary));
+    if (!output || output->crtc == 0) return 0;
+    Owned<XRRCrtcInfo, XRRFreeCrtcInfo> crtc(XRRGetCrtcInfo(display, resources.get(), output->crtc));
+    if (!crtc) return 0;
+    for (int i = 0; i < resources->nmode; ++i) {
+        const XRRModeInfo& mode = resources->modes[i];
+        if (mode.id != crtc->mode) continue;
+        if (mode.dotClock == 0 || mode.hTotal == 0 || mode.vTotal == 0) return 0;
+        double rate = static_cast<double>(mode.dotClock) / (static_cast<double>(mode.hTotal) * mode.vTotal);
+        if (mode.modeFlags & RR_DoubleScan) rate /= 2;
+        if (mode.modeFlags & RR_Interlace) rate *= 2;
+        return rate;
+    }
+    return 0;
+}
 
 X11Screen::~X11Screen() {
     if (display_ == nullptr) return;
-    if (shared_) {
-        XShmDetach(display_, &segment_);
-        shmdt(segment_.shmaddr);
-    }
-    if (image_ != nullptr) XDestroyImage(image_);
+    release();
     XCloseDisplay(display_);
 }
 
-void X11Screen::attach() {
+void X11Screen::connect() {
     display_ = openConnection();
-    Window root = DefaultRootWindow(display_);
-    width_ = DisplayWidth(display_, DefaultScreen(display_));
-    height_ = DisplayHeight(display_, DefaultScreen(display_));
-    pacer_.setRefreshRate(refreshRate(display_, root));
-    if (!XShmQueryExtension(display_)) return;  // plain XGetImage then
+    pacer_.setRefreshRate(refreshRate(display_));
+    canShare_ = XShmQueryExtension(display_);
+}
 
+// Gives true when the root's size changed since the image was made, which is then made
+// again for the new size.
+bool X11Screen::followRootSize() {
+    Window root = 0;
+    int x = 0;
+    int y = 0;
+    unsigned width = 0;
+    unsigned height = 0;
+    unsigned border = 0;
+    unsigned depth = 0;
+    if (!XGetGeometry(display_, DefaultRootWindow(display_), &root, &x, &y, &width, &height, &border, &depth)) {
+        throw std::runtime_error("XGetGeometry of the root window failed");
+    }
+    if (static_cast<int>(width) == width_ && static_cast<int>(height) == height_) return false;
+    release();
+    width_ = static_cast<int>(width);
+    height_ = static_cast<int>(height);
+    if (canShare_) {
+        try {
+            createSharedImage();
+        } catch (const std::runtime_error&) {
+            // A server on another machine, or a container without shared memory between
+            // this process and the server: plain image reads from now on.
+            release();
+            canShare_ = false;
+        }
+    }
+    return true;
+}
+
+void X11Screen::createSharedImage() {
     Visual* visual = DefaultVisual(display_, DefaultScreen(display_));
-    int depth = DefaultDepth(display_, DefaultScreen(display_));
+    const int depth = DefaultDepth(display_, DefaultScreen(display_));
     image_ = XShmCreateImage(display_, visual, depth, ZPixmap, nullptr, &segment_, width_, height_);
-    if (image_ == nullptr) throw std::runtime_error("XShmCreateImage failed");
-    segment_.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(image_->bytes_per_line) * height_, IPC_CREAT | 0600);
-    if (segment_.shmid < 0) throw std::runtime_error("shmget failed for the screen capture");
-    segment_.shmaddr = image_->data = static_cast<char*>(shmat(segment_.shmid, nullptr, 0));
+    if (image_ == nullptr) throw std::runtime_error("XShmCreateImage(" + sizeText(width_, height_) + ") failed");
+    const size_t bytes = static_cast<size_t>(image_->bytes_per_line) * height_;
+    segment_.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (segment_.shmid < 0) {
+        throw std::runtime_error("shmget(" + std::to_string(bytes) + " bytes): " + std::strerror(errno));
+    }
+    void* address = shmat(segment_.shmid, nullptr, 0);
+    if (address == reinterpret_cast<void*>(-1)) throw std::runtime_error(std::string("shmat: ") + std::strerror(errno));
+    segment_.shmaddr = image_->data = static_cast<char*>(address);
     segment_.readOnly = False;
     ErrorTrap trap(display_);
     XShmAttach(display_, &segment_);
-    bool failed = trap.failed();
-    // Marked for removal now: the segment goes away with the last process attached to it.
+    trap.check("XShmAttach");
+    attached_ = true;
+    // Both sides hold the segment now: marked for removal, it goes with the last to let go,
+    // also when this process is killed.
     shmctl(segment_.shmid, IPC_RMID, nullptr);
-    if (failed) {
+    segment_.shmid = -1;
+}
+
+// The one way the image and its segment go, from wherever they got to.
+void X11Screen::release() {
+    if (attached_) {
+        XShmDetach(display_, &segment_);
+        XSync(display_, False);
+        attached_ = false;
+    }
+    if (segment_.shmaddr != nullptr) {
         shmdt(segment_.shmaddr);
+        segment_.shmaddr = nullptr;
+    }
+    if (segment_.shmid >= 0) {
+        shmctl(segment_.shmid, IPC_RMID, nullptr);
+        segment_.shmid = -1;
+    }
+    if (image_ != nullptr) {
+        // A shared image's own destroy function leaves the segment's memory alone.
         XDestroyImage(image_);
         image_ = nullptr;
-        return;  // a remote X server cannot share memory: plain XGetImage then
     }
-    shared_ = true;
+}
+
+void X11Screen::grab() {
+    Window root = DefaultRootWindow(display_);
+    const std::string what = " of the screen (" + sizeText(width_, height_) + ")";
+    ErrorTrap trap(display_);
+    if (attached_) {
+        const bool grabbed = XShmGetImage(display_, root, image_, 0, 0, AllPlanes);
+        trap.check("XShmGetImage" + what);
+        if (!grabbed) throw std::runtime_error("XShmGetImage" + what + " failed");
+    } else {
+        if (image_ != nullptr) XDestroyImage(image_);
+        image_ = XGetImage(display_, root, 0, 0, width_, height_, AllPlanes, ZPixmap);
+        trap.check("XGetImage" + what);
+        if (image_ == nullptr) throw std::runtime_error("XGetImage" + what + " failed");
+    }
+    requireTrueColour(image_);
 }
 
 Frame X11Screen::capture() {
-    if (display_ == nullptr) attach();
+    if (display_ == nullptr) connect();
     pacer_.waitForNextFrame();
-
-    Window root = DefaultRootWindow(display_);
-    if (shared_) {
-        ErrorTrap trap(display_);
-        if (!XShmGetImage(display_, root, image_, 0, 0, AllPlanes)) trap.check("XShmGetImage");
-        trap.check("XShmGetImage");
-    } else {
-        if (image_ != nullptr) XDestroyImage(image_);
-        ErrorTrap trap(display_);
-        image_ = XGetImage(display_, root, 0, 0, width_, height_, AllPlanes, ZPixmap);
-        trap.check("XGetImage");
-        if (image_ == nullptr) throw std::runtime_error("XGetImage of the screen failed");
+    followRootSize();
+    try {
+        grab();
+    } catch (const std::runtime_error&) {
+        // The root may have changed size between the look and the grab: once more at its new
+        // size; a failure at an unchanged size is an error, never an old frame.
+        if (!followRootSize()) throw;
+        grab();
     }
-    requireTrueColour(image_);
     return Frame{width_, height_, image_->bytes_per_line, reinterpret_cast<const std::uint8_t*>(image_->data)};
 }
 

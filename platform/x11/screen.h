@@ -9,8 +9,9 @@
 namespace platform::x11 {
 
 // Captures the root window over a connection of its own, through a shared-memory segment
-// attached once and reused; plain image reads where MIT-SHM is missing. A capture delivers
-// the display's next frame: it waits until one refresh interval has passed since the last.
+// attached once and reused for as long as the root keeps its size; plain image reads where
+// the server cannot share memory with this process. A capture delivers the display's next
+// frame: it waits until one refresh interval has passed since the last.
 class X11Screen : public Screen {
 public:
     ~X11Screen() override;
@@ -18,15 +19,25 @@ public:
     Rgb readPixel(int x, int y) override;
 
 private:
-    void attach();
+    void connect();
+    bool followRootSize();
+    void createSharedImage();
+    void grab();
+    void release();
 
     Display* display_ = nullptr;
+    bool canShare_ = false;
     XImage* image_ = nullptr;
-    XShmSegmentInfo segment_{};
-    bool shared_ = false;
+    XShmSegmentInfo segment_{.shmseg = 0, .shmid = -1, .shmaddr = nullptr, .readOnly = False};
+    bool attached_ = false;
     int width_ = 0;
     int height_ = 0;
     FramePacer pacer_;
 };
+
+// The refresh rate of the primary monitor in hertz, from the mode its CRTC shows now, or 0
+// when RandR does not tell. It asks for the server's current configuration only, which does
+// not make the server probe its outputs again.
+double refreshRate(Display* display);
 
 }  // namespace platform::x11

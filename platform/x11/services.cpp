@@ -11,7 +11,7 @@
 namespace platform::x11 {
 
 Services services() {
-    installErrorHandler();
+    initThreads();
     // Process-wide for the life of the process; never destroyed.
     static auto* screen = new X11Screen;
     static auto* input = new X11Input;

@@ -47,7 +47,8 @@ double percentile(std::vector<double> values, double p) {
 int main(int argc, char** argv) {
     const int captures = argc > 1 ? std::stoi(argv[1]) : 300;
     const int server = argc > 2 ? std::stoi(argv[2]) : 0;
-    platform::x11::installErrorHandler();
+    platform::x11::initThreads();
+    platform::x11::installErrorHandlers();
     platform::x11::X11Screen screen;
     screen.capture();
 

@@ -19,6 +19,7 @@ PR_SET_CHILD_SUBREAPER = 36
 ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
 
 BUILD_DIR = os.environ.get("CLERIVO_BUILD_DIR", os.path.join(os.path.dirname(__file__), "..", "..", "build"))
+XORG_CONFIG = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "xorg-dummy.conf"))
 PROGRAM = os.path.join(BUILD_DIR, "Clerivo")
 DIALER = os.path.join(BUILD_DIR, "tests", "sample_dialer")
 
@@ -117,9 +118,12 @@ def session(use_current_display=False):
 
 class EndToEndTest(unittest.TestCase):
     """Starts Xvfb with openbox on a free display and a fresh data directory for each test.
-    With use_current_display set, it works on the display that DISPLAY names instead."""
+    With use_current_display set, it works on the display that DISPLAY names instead; with
+    x_server "xorg", on Xorg's dummy driver (a 3840x1080 screen that can hold several
+    monitors), and the test is skipped where Xorg cannot start."""
 
     use_current_display = False
+    x_server = "xvfb"
 
     def setUp(self):
         self.started = []
@@ -130,32 +134,39 @@ class EndToEndTest(unittest.TestCase):
         self.audio_file = os.path.join(self.work, "audio.raw")
         self.env = dict(os.environ, LOCALAPPDATA=self.data_root, SDL_AUDIODRIVER="disk",
                         SDL_DISKAUDIOFILE=self.audio_file)
-        self.xvfb = None
+        self.server = None
         if self.use_current_display:
             self.display = os.environ["DISPLAY"]
+        elif self.x_server == "xorg":
+            self.server, self.display = self._start_xorg()
         else:
-            self.xvfb, self.display = self._start_x_server()
+            self.server, self.display = self._start_x_server()
         self.env["DISPLAY"] = self.display
         if not self.use_current_display:
             self._wait_for_display()
+            self.before_window_manager()
             self._start(["openbox"])
             time.sleep(0.5)
+
+    def before_window_manager(self):
+        """What a test sets on its display before openbox starts (monitors, say)."""
 
     def tearDown(self):
         # Everything but the X server at once; the X server by SIGTERM, so that it removes
         # its lock file and socket.
         for pid in descendants(os.getpid()):
-            if self.xvfb is None or pid != self.xvfb.pid:
+            if self.server is None or pid != self.server.pid:
                 try:
                     os.kill(pid, signal.SIGKILL)
                 except ProcessLookupError:
                     pass
-        if self.xvfb is not None:
-            self.xvfb.terminate()
+        if self.server is not None:
+            self.server.terminate()
         for process in self.started:
             process.wait()
-            if process.stdout:
-                process.stdout.close()
+            for stream in (process.stdout, process.stderr):
+                if stream:
+                    stream.close()
         for pid in descendants(os.getpid()):  # orphans that came to us
             try:
                 os.waitpid(pid, 0)
@@ -176,16 +187,38 @@ class EndToEndTest(unittest.TestCase):
     def _start_x_server(self, *screen):
         """Starts Xvfb on a display number it picks itself, so that runs side by side never
         share one; gives the process and the display's name."""
+        server, display = self._announced_server(["Xvfb", "-screen", "0", *(screen or ("1920x1080x24",)),
+                                                  "-nolisten", "tcp"])
+        if display is None:
+            raise RuntimeError("Xvfb did not start")
+        return server, display
+
+    def _start_xorg(self):
+        """Starts Xorg with the dummy driver (tests/xorg-dummy.conf) on a display number it
+        picks itself; skips the test where Xorg cannot start."""
+        if shutil.which("Xorg") is None:
+            raise unittest.SkipTest("Xorg is not installed (xserver-xorg-core, xserver-xorg-video-dummy)")
+        log = os.path.join(self.work, "xorg.log")
+        server, display = self._announced_server(["Xorg", "-config", XORG_CONFIG, "-noreset", "-nolisten", "tcp",
+                                                  "-logfile", log])
+        if display is None:
+            server.wait()
+            with open(log, errors="replace") as f:
+                errors = [line.strip() for line in f if "(EE)" in line]
+            shutil.rmtree(self.work, ignore_errors=True)  # no tearDown after a skip in setUp
+            raise unittest.SkipTest(f"Xorg with the dummy driver could not start here: {errors[-3:]}")
+        return server, display
+
+    def _announced_server(self, command):
+        """Starts an X server that announces its display number (-displayfd); gives the
+        process and the display's name, or None for the name when it ended first."""
         read_end, write_end = os.pipe()
-        server = self._start(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                              *(screen or ("1920x1080x24",)), "-nolisten", "tcp"],
-                             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        server = self._start([command[0], "-displayfd", str(write_end), *command[1:]], pass_fds=(write_end,),
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         with os.fdopen(read_end) as announced:
             number = announced.readline().strip()
-        if not number:
-            raise RuntimeError("Xvfb did not start")
-        return server, f":{number}"
+        return server, (f":{number}" if number else None)
 
     def _start(self, args, **kwargs):
         kwargs.setdefault("env", self.env)
@@ -207,11 +240,13 @@ class EndToEndTest(unittest.TestCase):
     program_command = (PROGRAM,)
     dialer_command = (DIALER,)
 
-    def start_program(self):
-        """Starts the real program in its data directory; gives the process and its output,
-        which restarted instances share."""
+    def start_program(self, **environment):
+        """Starts the real program in its data directory, with these variables changed in its
+        environment (DISPLAY, say); gives the process and its output, which restarted
+        instances share. Their standard error collects in self.errors."""
         process = self._start([*self.program_command], cwd=self.work, stdout=subprocess.PIPE,
-                              stderr=subprocess.DEVNULL)
+                              stderr=subprocess.PIPE, env=dict(self.env, **environment))
+        self.errors = Output(process.stderr)
         return process, Output(process.stdout)
 
     def start_dialer(self, *args):
@@ -222,6 +257,18 @@ class EndToEndTest(unittest.TestCase):
         marker = (int(words[2]), int(words[3]))
         button = (int(words[5]), int(words[6]))
         return process, output, marker, button
+
+    def answer_the_setup(self, output, marker, button):
+        """Answers the guided setup's two requests with right-clicks on these points, as a
+        user would; gives the program's window."""
+        output.wait_for(lambda line: line == "passing to check coords", 10, "the sweep")
+        window = self.window_id()
+        self.wait_for_state(window, "Normal", 5)
+        time.sleep(0.5)  # the step-1 listener is up right after the window is restored
+        self.right_click(marker)
+        time.sleep(3.0)  # the dismissal takes 1.82 s; then step 2 starts its own listener
+        self.right_click(button)
+        return window
 
     def program_instances(self):
         return [pid for pid in descendants(os.getpid()) if executable_name(pid) == "Clerivo"]
@@ -265,6 +312,22 @@ class EndToEndTest(unittest.TestCase):
                 return time.monotonic()
             time.sleep(0.05)
         raise AssertionError(f"window never became {state}")
+
+    def bring_back(self, window):
+        """As the user brings the minimised window back: it is shown and drawn."""
+        self.x("wmctrl", "-i", "-a", window)
+        self.wait_for_state(window, "Normal", 5)
+        time.sleep(0.5)
+
+    def console_pixels(self, window):
+        """The upper part of the console, where the first lines are."""
+        x, y, _, _ = self.client_geometry(window)
+        return self.pixels(x + 10, y + 30, 720, 200)
+
+    def press_reset(self, window):
+        """Clicks "Reset Coordinates", centred under the window's main area."""
+        x, y, width, height = self.client_geometry(window)
+        self.x("xdotool", "mousemove", str(x + width // 2), str(y + height - 12), "click", "1")
 
     def pixels(self, x, y, width, height):
         """The screen's RGB triples in a rectangle, row by row."""

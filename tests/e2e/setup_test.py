@@ -14,14 +14,7 @@ class SetupTest(EndToEndTest):
     def test_setup_writes_the_file_then_watching_and_reset_start_over(self):
         dialer, calls, marker, button = self.start_dialer("steady")
         first, output = self.start_program()
-        output.wait_for(lambda line: line == "passing to check coords", 10, "the sweep")
-        window = self.window_id()
-        self.wait_for_state(window, "Normal", 5)
-        time.sleep(0.5)  # the step-1 listener is up right after the window is restored
-
-        self.right_click(marker)
-        time.sleep(3.0)  # the dismissal takes 1.82 s; then step 2 starts its own listener
-        self.right_click(button)
+        window = self.answer_the_setup(output, marker, button)
         calls.wait_for(lambda line: line.startswith("double-click"), 10, "the default button double-clicked")
 
         with open(os.path.join(self.data_dir, "ClerivoCoordinates.tmp"), "rb") as f:
@@ -37,11 +30,8 @@ class SetupTest(EndToEndTest):
         self.assertGreater(sum(1 for s in samples if abs(s) > 1000), 44100)
 
         # Reset: the user brings the window back and presses "Reset Coordinates".
-        self.x("wmctrl", "-i", "-a", window)
-        self.wait_for_state(window, "Normal", 5)
-        time.sleep(0.5)
-        x, y, width, height = self.client_geometry(window)
-        self.x("xdotool", "mousemove", str(x + width // 2), str(y + height - 12), "click", "1")
+        self.bring_back(window)
+        self.press_reset(window)
         self.assertEqual(first.wait(timeout=15), -signal.SIGKILL)
         self.assertFalse(os.path.exists(os.path.join(self.data_dir, "ClerivoCoordinates.tmp")))
         output.wait_for(lambda line: line.startswith(f"Killing old process: PID {first.pid} "), 5, "the restart")
@@ -50,7 +40,7 @@ class SetupTest(EndToEndTest):
         # The new instance asks for step 1 again: its window comes back up.
         time.sleep(1.0)
         self.assertEqual(self.window_state(self.window_id()), "Normal")
-        self.assertEqual(output.texts()[-1], "passing to coords")
+        self.assertEqual(output.texts()[-1], "passing to check coords")
 
 
 if __name__ == "__main__":

@@ -105,10 +105,12 @@ class FakeProcesses : public platform::Processes {
 public:
     explicit FakeProcesses(Recorder& r) : r_(r) {}
     std::vector<platform::ProcessRecord> list() override { return listed; }
+    platform::ThisProcess thisProcess() override { return self; }
     void kill(std::int64_t pid, int exitCode) override;
     void startSelfAndWait(const std::string& startPath) override;
 
     std::vector<platform::ProcessRecord> listed;
+    platform::ThisProcess self{100, "Clerivo"};
     std::map<std::int64_t, platform::KillError> killErrors;
 
 private:

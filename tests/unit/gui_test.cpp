@@ -96,6 +96,7 @@ TEST_F(GuiTest, UpdateStatusShowsTheCircleAndColour) {
 }
 
 TEST_F(GuiTest, CallsFromAnotherThreadRunOnTheUiThreadInOrderAndWait) {
+    root.show();
     ui::QtWindow window(*gui);
     bool done = false;
     std::thread caller([&] {
@@ -114,6 +115,31 @@ TEST_F(GuiTest, CallsFromAnotherThreadRunOnTheUiThreadInOrderAndWait) {
     EXPECT_TRUE(lines[1].endsWith("] b"));
     window.log("from the UI thread runs directly");
     EXPECT_TRUE(text().endsWith("runs directly\n"));
+}
+
+TEST_F(GuiTest, LinesLoggedWhileMinimisedAppearInOrderWithTheirTimeWhenTheWindowShows) {
+    root.show();
+    ui::QtWindow window(*gui);
+    window.log("before");
+    window.minimise();
+    std::thread caller([&] {
+        window.log("one", "warning");
+        window.log("two");
+    });
+    caller.join();  // returns without the UI thread: nobody can see the console
+    EXPECT_EQ(text().split('\n', Qt::SkipEmptyParts).size(), 1);
+
+    window.update_status("MONITORING", "#89dceb");  // reaches the window: the kept lines first
+    QStringList lines = text().split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[1].endsWith("] one"));
+    EXPECT_TRUE(lines[2].endsWith("] two"));
+    EXPECT_EQ(colourAt(text().indexOf("one")), QColor("#FF0000"));
+
+    std::thread later([&] { window.log("three"); });
+    later.join();
+    window.restore();
+    EXPECT_TRUE(text().endsWith("] three\n"));
 }
 
 }  // namespace

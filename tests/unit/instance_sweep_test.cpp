@@ -9,11 +9,26 @@
 
 namespace {
 
+using fakes::concat;
+using fakes::Lines;
 using platform::KillError;
 using platform::ProcessRecord;
 
 constexpr double kDec2 = 1796220207.0;   // Wed Dec  2 14:03:27 2026 UTC
 constexpr double kDec16 = 1797411907.0;  // Wed Dec 16 09:05:07 2026 UTC
+const std::string kAtDec2 = " (Created at Wed Dec  2 14:03:27 2026)";
+const std::string kAtDec16 = " (Created at Wed Dec 16 09:05:07 2026)";
+
+// What the sweep writes and does for one older instance it ends.
+Lines ended(std::int64_t pid, const std::string& created) {
+    return {"out Killing old process: PID " + std::to_string(pid) + created, "kill " + std::to_string(pid) + " 9"};
+}
+
+// The newest instance's line, and what follows the sweep once.
+Lines newest(std::int64_t pid, const std::string& created) {
+    return {"out Newest process found: PID " + std::to_string(pid) + created};
+}
+const Lines kThenTheCheck{"out passing to check coords", "out found", "coordinate check failed"};
 
 class InstanceSweepTest : public fakes::FakeServicesTest {
 protected:
@@ -24,14 +39,14 @@ protected:
         writeFinishedFile("broken\r\n");
     }
 
-    std::vector<std::string> sweep(std::vector<ProcessRecord> listed) {
+    Lines sweep(std::vector<ProcessRecord> listed, const std::string& target = "Clerivo") {
         processes.listed = std::move(listed);
         try {
-            app::kill_old_processes("Clerivo");
+            app::kill_old_processes(target);
         } catch (const std::runtime_error&) {
             recorder.add("coordinate check failed");
         }
-        std::vector<std::string> lines;
+        Lines lines;
         for (const auto& event : recorder.events) {
             if (event.rfind("log", 0) != 0 && event.rfind("show", 0) != 0) lines.push_back(event);
         }
@@ -45,61 +60,63 @@ TEST(FormatCreated, LaysTheDayOutInThreeCharacters) {
     EXPECT_EQ(app::formatCreated(kDec16 + 0.75), "Wed Dec 16 09:05:07 2026");
 }
 
-TEST_F(InstanceSweepTest, NoMatchReturnsWithoutTheCoordinateCheck) {
-    EXPECT_EQ(sweep({{7, "bash", kDec2}, {9, "Cler", kDec2}}),
-              (std::vector<std::string>{"out No processes found matching 'Clerivo'."}));
-}
+struct SweepCase {
+    const char* name;
+    platform::ThisProcess self;  // the running instance
+    const char* target;
+    std::vector<ProcessRecord> listed;
+    Lines expected;
+};
 
-TEST_F(InstanceSweepTest, OnlyItselfGoesStraightToTheCoordinateCheck) {
-    EXPECT_EQ(sweep({{1, "init", 1.0}, {100, "Clerivo", kDec16}}),
-              (std::vector<std::string>{"out Newest process found: PID 100 (Created at Wed Dec 16 09:05:07 2026)",
-                                        "out passing to check coords", "out found", "coordinate check failed"}));
-}
-
-TEST_F(InstanceSweepTest, EndsTheOlderInstanceWithExitCode9) {
-    EXPECT_EQ(sweep({{50, "clerivo", kDec2}, {100, "Clerivo", kDec16}}),
-              (std::vector<std::string>{"out Newest process found: PID 100 (Created at Wed Dec 16 09:05:07 2026)",
-                                        "out Killing old process: PID 50 (Created at Wed Dec  2 14:03:27 2026)",
-                                        "kill 50 9", "out passing to coords", "out found",
-                                        "coordinate check failed"}));
-}
-
-TEST_F(InstanceSweepTest, OfTwoOlderInstancesOnlyTheNewerIsEnded) {
-    auto lines = sweep({{30, "Clerivo", kDec2 - 60}, {100, "my-CLERIVO-copy", kDec16}, {50, "Clerivo", kDec2}});
-    EXPECT_EQ(recorder.only("kill"), (std::vector<std::string>{"kill 50 9"}));
-    EXPECT_EQ(lines.front(), "out Newest process found: PID 100 (Created at Wed Dec 16 09:05:07 2026)");
-}
-
-TEST_F(InstanceSweepTest, ANewerInstanceMeansThisOneEndsItself) {
-    // Equal start times keep the listing's order: 200 stays ahead of 201.
-    sweep({{100, "Clerivo", kDec2}, {200, "Clerivo", kDec16}, {201, "Clerivo", kDec16}});
-    EXPECT_EQ(recorder.only("kill"), (std::vector<std::string>{"kill 201 9"}));
-    recorder.events.clear();
-    sweep({{100, "Clerivo", kDec2}, {200, "Clerivo", kDec16}});
-    EXPECT_EQ(recorder.only("kill"), (std::vector<std::string>{"kill 100 9"}));
-}
-
-TEST_F(InstanceSweepTest, AFailedKillIsReportedAndTheCheckRunsAllTheSame) {
-    struct Case {
-        KillError error;
-        const char* line;
-    };
-    const Case cases[] = {
-        {KillError(KillError::Reason::GoneOrDenied, "kill: No such process"),
-         "out Could not kill process PID 50. It might have already terminated."},
-        {KillError(KillError::Reason::Other, "kill: Invalid argument"),
-         "out Error killing process PID 50: kill: Invalid argument"},
+TEST_F(InstanceSweepTest, EndsEveryOlderInstanceThenChecksOnce) {
+    const SweepCase cases[] = {
+        {"no match: back to the monitor body without the check", {100, "Clerivo"}, "Clerivo",
+         {{7, "bash", kDec2}, {9, "Cler", kDec2}},
+         {"out No processes found matching 'Clerivo'."}},
+        {"only itself", {100, "Clerivo"}, "Clerivo",
+         {{1, "init", 1.0}, {100, "Clerivo", kDec16}},
+         concat({newest(100, kAtDec16), kThenTheCheck})},
+        {"one older instance, the match ignoring case", {100, "Clerivo"}, "Clerivo",
+         {{50, "clerivo", kDec2}, {100, "Clerivo", kDec16}},
+         concat({newest(100, kAtDec16), ended(50, kAtDec2), kThenTheCheck})},
+        {"every older one, newest of them first", {100, "Clerivo"}, "Clerivo",
+         {{30, "Clerivo", kDec2 - 60}, {100, "my-CLERIVO-copy", kDec16}, {50, "Clerivo", kDec2}, {40, "Clerivo", 5.0}},
+         concat({newest(100, kAtDec16), ended(50, kAtDec2), {"out Killing old process: PID 30 (Created at Wed Dec  2 "
+                                                              "14:02:27 2026)", "kill 30 9"},
+                 ended(40, " (Created at Thu Jan  1 00:00:05 1970)"), kThenTheCheck})},
+        {"a newer one runs: the others first, itself last", {100, "Clerivo"}, "Clerivo",
+         {{30, "Clerivo", 5.0}, {100, "Clerivo", kDec2}, {200, "Clerivo", kDec16}, {150, "Clerivo", kDec2 - 60}},
+         concat({newest(200, kAtDec16), {"out Killing old process: PID 150 (Created at Wed Dec  2 14:02:27 2026)",
+                                          "kill 150 9"},
+                 ended(30, " (Created at Thu Jan  1 00:00:05 1970)"), ended(100, kAtDec2), kThenTheCheck})},
+        {"equal start times keep the listing's order", {100, "Clerivo"}, "Clerivo",
+         {{100, "Clerivo", kDec2}, {200, "Clerivo", kDec16}, {201, "Clerivo", kDec16}},
+         concat({newest(200, kAtDec16), ended(201, kAtDec16), ended(100, kAtDec2), kThenTheCheck})},
+        {"a copy saved under another name counts by its own file name", {100, "Clerivo (1).exe"}, "Clerivo.exe",
+         {{60, "CLERIVO (1).EXE", kDec2}, {70, "Clerivo (2).exe", kDec2}, {100, "Clerivo (1).exe", kDec16},
+          {80, "Clerivo.exe", kDec2 - 60}},
+         concat({newest(100, kAtDec16), ended(60, kAtDec2),
+                 {"out Killing old process: PID 80 (Created at Wed Dec  2 14:02:27 2026)", "kill 80 9"},
+                 kThenTheCheck})},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         recorder.events.clear();
-        processes.killErrors = {{50, c.error}};
-        auto lines = sweep({{50, "Clerivo", kDec2}, {100, "Clerivo", kDec16}});
-        ASSERT_GE(lines.size(), 6u);
-        EXPECT_EQ(lines[2], "kill 50 9");
-        EXPECT_EQ(lines[3], c.line);
-        EXPECT_EQ(lines[4], "out passing to coords");
-        EXPECT_EQ(lines[5], "out found");
+        processes.self = c.self;
+        EXPECT_EQ(sweep(c.listed, c.target), c.expected);
     }
+}
+
+TEST_F(InstanceSweepTest, AFailedKillIsReportedAndTheSweepGoesOn) {
+    processes.killErrors = {{50, KillError(KillError::Reason::GoneOrDenied, "kill: No such process")},
+                            {40, KillError(KillError::Reason::Other, "kill: Invalid argument")}};
+    EXPECT_EQ(sweep({{50, "Clerivo", kDec2}, {40, "Clerivo", kDec2 - 60}, {30, "Clerivo", 5.0},
+                     {100, "Clerivo", kDec16}}),
+              concat({newest(100, kAtDec16), ended(50, kAtDec2),
+                      {"out Could not kill process PID 50. It might have already terminated."},
+                      {"out Killing old process: PID 40 (Created at Wed Dec  2 14:02:27 2026)", "kill 40 9",
+                       "out Error killing process PID 40: kill: Invalid argument"},
+                      ended(30, " (Created at Thu Jan  1 00:00:05 1970)"), kThenTheCheck}));
 }
 
 }  // namespace

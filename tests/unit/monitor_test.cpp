@@ -12,14 +12,14 @@ const std::string kNoMatch = "out No processes found matching 'Clerivo'.";
 class MonitorTest : public fakes::FakeServicesTest {};
 
 TEST_F(MonitorTest, FoundFileIsLoadedAndItsValuesWrittenBeforeTheWatchStarts) {
-    // A marker coordinate that is no whole number stops the watch before its guard.
+    // A coordinate that is no whole number stops the monitor thread before the watch starts.
     writeFinishedFile("targetX3=abc\r\ntargetY3=20\r\ncollectColor5=(1, 2, 3)\r\ncollectColor6=(4, 5, 6)\r\n"
                       "targetX4=30\r\ntargetY4=40\r\ncollectColor7=(7, 8, 9)\r\ncollectColor8=(0, 0, 0)\r\n");
     app::monitorThreadBody();
     EXPECT_EQ(recorder.events,
               (Lines{"minimise", kNoMatch, "out found",
                      "log[success] Coordinates Found.", "show micOn", "out (4, 5, 6)", "out (0, 0, 0)", "out abc",
-                     "out 20", "out 30", "out 40", "out checking color",
+                     "out 20", "out 30", "out 40",
                      "log[error] Monitoring stopped: targetX3 is not a whole number: \"abc\". Press \"Reset "
                      "Coordinates\" to set up again."}));
 }
@@ -38,9 +38,7 @@ TEST_F(MonitorTest, UnsetValuesAreWrittenAsEmptyLines) {
     writeFinishedFile("targetX3=5\r\n");
     app::monitorThreadBody();
     auto out = recorder.only("out");
-    ASSERT_GE(out.size(), 9u);
-    EXPECT_EQ(Lines(out.begin() + 2, out.begin() + 9),
-              (Lines{"out ", "out ", "out 5", "out ", "out ", "out ", "out checking color"}));
+    EXPECT_EQ(Lines(out.begin() + 2, out.end()), (Lines{"out ", "out ", "out 5", "out ", "out ", "out "}));
     EXPECT_EQ(recorder.events.back(),
               "log[error] Monitoring stopped: targetY3 is not set. Press \"Reset Coordinates\" to set up again.");
 }

@@ -70,20 +70,27 @@ TEST_F(StoreTest, LoadFollowsTheLineRules) {
     }
 }
 
-TEST_F(StoreTest, AGuidedSetupWritesTheEightLinesWithCrLf) {
+// The writes of one guided setup, call by call, and the finished file they give.
+void writeTheWorkingFile() {
     using namespace calibration;
     startCoordsFile({{"targetX3", "10"}, {"targetY3", "-20"}, {"collectColor5", "(1, 2, 3)"}});
     appendCoordsFile({{"collectColor6", "(4, 5, 6)"}});
     appendCoordsFile({{"targetX4", "30"}, {"targetY4", "40"}, {"collectColor7", "(7, 8, 9)"}});
     appendCoordsFile({{"collectColor8", "(0, 0, 0)"}});
+}
+const char* const kFinishedFile =
+    "targetX3=10\r\ntargetY3=-20\r\ncollectColor5=(1, 2, 3)\r\ncollectColor6=(4, 5, 6)\r\n"
+    "targetX4=30\r\ntargetY4=40\r\ncollectColor7=(7, 8, 9)\r\ncollectColor8=(0, 0, 0)\r\n";
+
+TEST_F(StoreTest, AGuidedSetupWritesTheEightLinesWithCrLf) {
+    using namespace calibration;
+    writeTheWorkingFile();
     EXPECT_FALSE(coordsFileExists());
     completeCoordsFile();
 
     EXPECT_TRUE(coordsFileExists());
     EXPECT_FALSE(std::filesystem::exists(creating_coords_path()));
-    EXPECT_EQ(readFile(completed_coords_path()),
-              "targetX3=10\r\ntargetY3=-20\r\ncollectColor5=(1, 2, 3)\r\ncollectColor6=(4, 5, 6)\r\n"
-              "targetX4=30\r\ntargetY4=40\r\ncollectColor7=(7, 8, 9)\r\ncollectColor8=(0, 0, 0)\r\n");
+    EXPECT_EQ(readFile(completed_coords_path()), kFinishedFile);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dataDir()), {}), 1) << "no file left beside it";
 }
 
@@ -93,6 +100,15 @@ TEST_F(StoreTest, StartEmptiesAWorkingFileLeftBehind) {
     appendCoordsFile({{"collectColor6", "(2, 2, 2)"}});
     startCoordsFile({{"targetX3", "5"}});
     EXPECT_EQ(readFile(creating_coords_path()), "targetX3=5\r\n");
+}
+
+TEST_F(StoreTest, AFinishedFileStaysAsItWasUntilACompleteOneReplacesIt) {
+    using namespace calibration;
+    writeFinishedFile("targetX3=1\r\n");
+    writeTheWorkingFile();
+    EXPECT_EQ(readFile(completed_coords_path()), "targetX3=1\r\n");
+    completeCoordsFile();
+    EXPECT_EQ(readFile(completed_coords_path()), kFinishedFile);
 }
 
 TEST_F(StoreTest, CompletionThatFailsLeavesTheFinishedFileWhole) {

@@ -23,6 +23,7 @@
 #include "platform/win32/mouse_listener.h"
 #include "platform/win32/processes.h"
 #include "platform/win32/screen.h"
+#include "platform/win32/system.h"
 
 namespace {
 
@@ -57,6 +58,11 @@ public:
             std::this_thread::sleep_for(10ms);
         }
     }
+    // Pumps until `count` messages were recorded, or a few seconds passed.
+    void pumpUntil(std::size_t count) {
+        const auto end = std::chrono::steady_clock::now() + 10s;
+        while (messages.size() < count && std::chrono::steady_clock::now() < end) pump(10ms);
+    }
     HWND handle() const { return window_; }
     static inline std::vector<UINT> messages;
     static inline std::vector<LPARAM> keyScanCodes;  // bits 16 to 23 of each WM_KEYDOWN
@@ -77,7 +83,10 @@ TEST(Win32Screen, CaptureAndPixelReadGiveExactColours) {
     ColourWindow blue(RGB(30, 144, 255), 300, 200, 200, 120);
     platform::win32::Win32Screen screen;
     const platform::Frame frame = screen.capture();
-    EXPECT_EQ(frame.width, GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_EQ(frame.width, GetSystemMetrics(SM_CXVIRTUALSCREEN));
+    EXPECT_EQ(frame.height, GetSystemMetrics(SM_CYVIRTUALSCREEN));
+    EXPECT_EQ(frame.left, GetSystemMetrics(SM_XVIRTUALSCREEN));
+    EXPECT_EQ(frame.top, GetSystemMetrics(SM_YVIRTUALSCREEN));
     EXPECT_EQ(frame.at(400, 260), (platform::Rgb{30, 144, 255}));
     EXPECT_EQ(screen.readPixel(400, 260), (platform::Rgb{30, 144, 255}));
     EXPECT_THROW(frame.at(frame.width, 0), std::out_of_range);
@@ -93,7 +102,7 @@ TEST(Win32Input, ADoubleClickArrivesAsADoubleClickAndEscapeAsAKey) {
     platform::install(services);
     platform::win32::Win32Input input;
     input.doubleClick(680, 350);
-    target.pump(300ms);
+    target.pumpUntil(4);
     EXPECT_EQ(ColourWindow::messages,
               (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP}));
     POINT where;
@@ -103,7 +112,7 @@ TEST(Win32Input, ADoubleClickArrivesAsADoubleClickAndEscapeAsAKey) {
     ColourWindow::messages.clear();
     ColourWindow::keyScanCodes.clear();
     input.pressEscape();
-    target.pump(300ms);
+    target.pumpUntil(1);
     EXPECT_EQ(ColourWindow::messages, std::vector<UINT>{WM_KEYDOWN});
     EXPECT_EQ(ColourWindow::keyScanCodes, std::vector<LPARAM>{0x01});  // Escape's scan code
 }
@@ -115,6 +124,8 @@ TEST(Win32Processes, ListsThisProcessAndEndsAnotherWithExitCode9) {
                              [](const auto& p) { return p.pid == static_cast<std::int64_t>(GetCurrentProcessId()); });
     ASSERT_NE(self, listed.end());
     EXPECT_EQ(self->name, "win32_adapter_tests.exe");
+    EXPECT_EQ(processes.thisProcess().pid, static_cast<std::int64_t>(GetCurrentProcessId()));
+    EXPECT_EQ(processes.thisProcess().fileName, "win32_adapter_tests.exe");
     const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
     EXPECT_NEAR(self->startTime, now, 600);
 
@@ -149,6 +160,28 @@ TEST(Win32Processes, QuotesArgumentsAsCommandLineToArgvReadsThem) {
         {L"ends in \\", L"\"ends in \\\\\""},
     };
     for (const auto& [argument, quoted] : cases) EXPECT_EQ(platform::win32::quoteArgument(argument), quoted);
+}
+
+TEST(Win32Files, ReplaceFileRenamesOverTheOldFileAndNamesAFailedCall) {
+    const auto dir = std::filesystem::temp_directory_path() / "replace-file-test";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "new") << "complete";
+    std::ofstream(dir / "old") << "before";
+    platform::win32::Win32Files files;
+    files.replaceFile(dir / "new", dir / "old");
+    std::ifstream replaced(dir / "old");
+    std::string content;
+    std::getline(replaced, content);
+    replaced.close();
+    EXPECT_EQ(content, "complete");
+    EXPECT_FALSE(std::filesystem::exists(dir / "new"));
+    try {
+        files.replaceFile(dir / "new", dir / "old");
+        FAIL() << "no error";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(std::string(error.what()).rfind("MoveFileExW(", 0), 0u) << error.what();
+    }
+    std::filesystem::remove_all(dir);
 }
 
 class Win32DataDirectoryTest : public fakes::FakeServicesTest {};
@@ -213,6 +246,7 @@ int sweepMode(const char* argv0) {
 
 int main(int argc, char** argv) {
     if (argc == 2 && std::string(argv[1]) == "idle") {
+        say("idle");
         std::this_thread::sleep_for(60s);
         return 0;
     }

@@ -25,29 +25,38 @@ class AdapterTest(WineTest):
         listening = self.wine(ADAPTER_TESTS, "listen")
         heard = Output(listening.stdout)
         heard.wait_for(lambda line: line == "listening", 30, "the listener")
-        time.sleep(1.5)
+        # Clicked until the hook, which is set up after that line, hears a click.
+        probe = "click 900 700 left release"
+        for _ in range(100):
+            self.x("xdotool", "mousemove", "900", "700", "click", "1")
+            if probe in heard.texts():
+                break
+            time.sleep(0.2)
         self.x("xdotool", "mousemove", "300", "200", "click", "3")
         time.sleep(0.3)
         self.x("xdotool", "mousemove", "700", "500", "click", "1")
         time.sleep(2.5)
         self.x("xdotool", "mousemove", "20", "20", "click", "1")
         heard.wait_for(lambda line: line == "stopped", 10, "the listener to stop")
-        self.assertEqual(heard.texts()[1:6], ["click 300 200 right press", "click 300 200 right release",
-                                              "click 700 500 left press", "click 700 500 left release",
-                                              "click 20 20 left press"])
+        lines = heard.texts()
+        after_probe = lines[len(lines) - lines[::-1].index(probe):]
+        self.assertEqual(after_probe[:5], ["click 300 200 right press", "click 300 200 right release",
+                                           "click 700 500 left press", "click 700 500 left release",
+                                           "click 20 20 left press"])
 
         # The sweep ends the older copy with exit code 9, then a restart waits for its child.
         older = self.wine(ADAPTER_TESTS, "idle")
-        time.sleep(3)
+        Output(older.stdout).wait_for(lambda line: line == "idle", 60, "the older copy")
         report = os.path.join(self.work, "restart-report")
         newer = self.wine(ADAPTER_TESTS, "sweep", env=dict(self.env, RESTART_REPORT=windows_path(report)))
         said = Output(newer.stdout)
         self.assertEqual(older.wait(timeout=60), 9)
         self.assertEqual(newer.wait(timeout=60), 0)
+        said.wait_for(lambda line: line == "restart returned", 10, "the last line")  # the reader may lag the exit
         lines = said.texts()
         self.assertRegex(lines[0], r"^Newest process found: PID \d+ \(Created at ")
         self.assertRegex(lines[1], r"^Killing old process: PID \d+ \(Created at ")
-        self.assertEqual(lines[2:4], ["passing to coords", "found"])
+        self.assertEqual(lines[2:4], ["passing to check coords", "found"])
         self.assertEqual(lines[-1], "restart returned")
         with open(report) as f:
             argc, argument = f.read().splitlines()[:2]

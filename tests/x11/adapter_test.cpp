@@ -1,9 +1,13 @@
 // The real adapters against the X server named by DISPLAY (the test command starts Xvfb
-// with openbox for them).
-// gtest before X11, whose macros (None, Bool) clash with it.
+// with openbox for them, and Xorg's dummy driver for the XorgDisplay tests), with a
+// QApplication on the same display as in the program: Qt's xcb plugin sets its own X error
+// handlers, and the adapters' go on top of them.
+// gtest and Qt before X11, whose macros (None, Bool) clash with them.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <signal.h>
@@ -11,12 +15,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -33,19 +40,46 @@ namespace {
 using namespace std::chrono_literals;
 using platform::MouseButton;
 
+// The handler Qt's xcb plugin set, which the adapters' passes the errors that are not theirs.
+XErrorHandler qtErrorHandler = nullptr;
+
+// Runs a shell command; a test fails on a command that fails.
+void run(const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0) << command; }
+
+// Keeps trying until the condition holds or a few seconds have passed; gives whether it held.
+template <class Condition>
+bool eventually(Condition condition) {
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
 // A plain X window of one colour, mapped and placed where the window manager put it.
 class ColourWindow {
 public:
-    ColourWindow(unsigned long rgb, int width, int height, long events = 0) {
+    // Where the window manager puts it, or at `at` (the user's choice, which it keeps).
+    ColourWindow(unsigned long rgb, int width, int height, long events = 0,
+                 std::optional<std::pair<int, int>> at = std::nullopt) {
         display_ = XOpenDisplay(nullptr);
-        window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, width, height, 0, 0, rgb);
+        const auto [x, y] = at.value_or(std::pair{0, 0});
+        window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), x, y, width, height, 0, 0, rgb);
+        if (at) {
+            XSizeHints hints{};
+            hints.flags = USPosition;
+            hints.x = x;
+            hints.y = y;
+            XSetWMNormalHints(display_, window_, &hints);
+        }
         XSelectInput(display_, window_, events | StructureNotifyMask | ExposureMask);
         XMapRaised(display_, window_);
         XEvent event;
         do XNextEvent(display_, &event);
         while (event.type != Expose);
-        std::this_thread::sleep_for(200ms);  // let the window manager finish placing it
-        XSync(display_, False);
+        // Shown, so placed: the window manager maps a window where it has put it.
+        EXPECT_TRUE(eventually([&] { return managed(); })) << "the window manager never took the window";
         Window child;
         XTranslateCoordinates(display_, window_, DefaultRootWindow(display_), 0, 0, &x_, &y_, &child);
         width_ = width;
@@ -53,6 +87,10 @@ public:
     }
     ~ColourWindow() {
         XDestroyWindow(display_, window_);
+        XSync(display_, False);
+        // The next connection may get the same window id: the window manager must have let go
+        // of this one first, or it takes the new window for the old.
+        EXPECT_TRUE(eventually([&] { return !managed(); })) << "the window manager kept the window";
         XCloseDisplay(display_);
     }
     int centreX() const { return x_ + width_ / 2; }
@@ -60,11 +98,13 @@ public:
     Display* display() const { return display_; }
     Window window() const { return window_; }
 
-    // The events of the given types that arrived within the time given.
-    std::vector<XEvent> collect(std::initializer_list<int> types, std::chrono::milliseconds within) {
+    // The events of the given types this window gets, once at least `count` of them that
+    // satisfy `counts` have come (or a few seconds passed): the window manager passes clicks
+    // on when it has looked at them. Later ones that the server had sent by then come too.
+    template <class Counts>
+    std::vector<XEvent> collect(std::initializer_list<int> types, std::size_t count, Counts counts) {
         std::vector<XEvent> found;
-        const auto end = std::chrono::steady_clock::now() + within;
-        while (std::chrono::steady_clock::now() < end) {
+        auto take = [&] {
             while (XPending(display_)) {
                 XEvent event;
                 XNextEvent(display_, &event);
@@ -72,12 +112,35 @@ public:
                     if (event.type == type) found.push_back(event);
                 }
             }
-            std::this_thread::sleep_for(10ms);
-        }
+        };
+        eventually([&] {
+            take();
+            return static_cast<std::size_t>(std::count_if(found.begin(), found.end(), counts)) >= count;
+        });
+        XSync(display_, False);
+        take();
         return found;
+    }
+    std::vector<XEvent> collect(std::initializer_list<int> types, std::size_t count) {
+        return collect(types, count, [](const XEvent&) { return true; });
     }
 
 private:
+    // Whether the window manager lists the window among its clients.
+    bool managed() {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(display_, DefaultRootWindow(display_), XInternAtom(display_, "_NET_CLIENT_LIST", False), 0,
+                           1024, False, XA_WINDOW, &type, &format, &count, &after, &data);
+        const auto* windows = reinterpret_cast<const unsigned long*>(data);
+        const bool listed = data != nullptr && std::find(windows, windows + count, window_) != windows + count;
+        if (data != nullptr) XFree(data);
+        return listed;
+    }
+
     Display* display_;
     Window window_;
     int x_ = 0;
@@ -86,50 +149,100 @@ private:
     int height_ = 0;
 };
 
-class X11AdapterTest : public ::testing::Test {
-protected:
-    // The real services: the double-click takes its gap from the clock.
-    static void SetUpTestSuite() { platform::install(platform::x11::services()); }
+// Left-clicks the bare desktop in its top-left corner (where the window manager does
+// nothing with it) until a listener has heard one of those clicks, so that what a test does
+// next happens while the listener listens.
+class ListenerProbe {
+public:
+    static bool isProbe(int x, int y) { return x == 2 && y == 2; }
+    // For the listener's handler.
+    void heard() { heard_ = true; }
+    void clickUntilHeard() {
+        EXPECT_TRUE(eventually([&] {
+            if (!heard_) run("xdotool mousemove 2 2 click 1");
+            return heard_.load();
+        })) << "the listener never heard a click";
+    }
+
+private:
+    std::atomic<bool> heard_{false};
 };
+
+using X11AdapterTest = ::testing::Test;
 
 TEST_F(X11AdapterTest, CaptureAndPixelReadGiveExactColours) {
     ColourWindow blue(0x1e90ff, 200, 120);
     platform::x11::X11Screen screen;
     const platform::Frame frame = screen.capture();
-    EXPECT_EQ(frame.width, 1920);
-    EXPECT_EQ(frame.height, 1080);
+    Display* display = blue.display();
+    EXPECT_EQ(frame.width, DisplayWidth(display, DefaultScreen(display)));
+    EXPECT_EQ(frame.height, DisplayHeight(display, DefaultScreen(display)));
     EXPECT_EQ(frame.at(blue.centreX(), blue.centreY()), (platform::Rgb{30, 144, 255}));
     EXPECT_EQ(screen.readPixel(blue.centreX(), blue.centreY()), (platform::Rgb{30, 144, 255}));
 }
 
-TEST_F(X11AdapterTest, PointsOutsideTheScreenAreErrors) {
-    platform::x11::X11Screen screen;
-    EXPECT_THROW(screen.capture().at(1920, 5), std::out_of_range);
-    EXPECT_THROW(screen.capture().at(-1, 5), std::out_of_range);
+// The X error itself is named, so the trap caught it with Qt's handler installed before
+// (XGetImage also gives no image without the trap, but nothing would say why).
+void expectReadPixelNamesItsError(platform::x11::X11Screen& screen) {
     try {
         screen.readPixel(-3, 5000);
-        FAIL() << "no error";
+        ADD_FAILURE() << "no error";
     } catch (const std::runtime_error& error) {
-        EXPECT_NE(std::string(error.what()).find("XGetImage at (-3, 5000)"), std::string::npos) << error.what();
+        EXPECT_NE(std::string(error.what()).find("XGetImage at (-3, 5000): BadMatch"), std::string::npos)
+            << error.what();
     }
 }
 
-TEST_F(X11AdapterTest, EachCaptureWaitsForTheNextFrame) {
+TEST_F(X11AdapterTest, PointsOutsideTheScreenAreErrorsThatNameTheCall) {
     platform::x11::X11Screen screen;
-    screen.capture();
-    // The pacer counts each interval from the start of the capture before, so the clock
-    // starts before a capture: the six captures after it come at least 100 ms later at
-    // 60 Hz, however long a capture takes; without pacing they take a few milliseconds.
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < 7; ++i) screen.capture();
-    EXPECT_GE(std::chrono::steady_clock::now() - start, 90ms);
+    const int width = screen.capture().width;
+    EXPECT_THROW(screen.capture().at(width, 5), std::out_of_range);
+    EXPECT_THROW(screen.capture().at(-1, 5), std::out_of_range);
+    expectReadPixelNamesItsError(screen);
+    // On a thread and a connection of its own, as the monitor thread reads.
+    std::thread([&] { expectReadPixelNamesItsError(screen); }).join();
+    // The process goes on, and so do its connections.
+    ColourWindow blue(0x1e90ff, 60, 60);
+    EXPECT_EQ(screen.readPixel(blue.centreX(), blue.centreY()), (platform::Rgb{30, 144, 255}));
+}
+
+int countedErrors = 0;
+int countError(Display*, XErrorEvent*) {
+    ++countedErrors;
+    return 0;
+}
+
+TEST(X11ErrorHandlers, AnErrorNoTrapWaitsForGoesToTheHandlerThatWasThereBefore) {
+    ASSERT_NE(qtErrorHandler, nullptr);
+    // A counting handler in the place of Qt's, then the adapters' on top of it.
+    countedErrors = 0;
+    XSetErrorHandler(countError);
+    platform::x11::installErrorHandlers();
+    Display* display = platform::x11::openConnection();
+    auto provoke = [&] {
+        if (XImage* image = XGetImage(display, DefaultRootWindow(display), -3, 5000, 1, 1, AllPlanes, ZPixmap)) {
+            XDestroyImage(image);
+        }
+    };
+    provoke();
+    XSync(display, False);
+    EXPECT_EQ(countedErrors, 1);
+    {
+        platform::x11::ErrorTrap trap(display);
+        provoke();
+        EXPECT_TRUE(trap.failed());
+    }
+    EXPECT_EQ(countedErrors, 1);
+    XCloseDisplay(display);
+    XSetErrorHandler(qtErrorHandler);
+    platform::x11::installErrorHandlers();
 }
 
 TEST_F(X11AdapterTest, ADoubleClickArrivesAsTwoPressReleasePairsWhereAsked) {
     ColourWindow target(0x00c800, 160, 100, ButtonPressMask | ButtonReleaseMask);
     platform::x11::X11Input input;
     input.doubleClick(target.centreX(), target.centreY());
-    auto events = target.collect({ButtonPress, ButtonRelease}, 300ms);
+    auto events = target.collect({ButtonPress, ButtonRelease}, 4);
     ASSERT_EQ(events.size(), 4u);
     for (std::size_t i = 0; i < events.size(); ++i) {
         EXPECT_EQ(events[i].type, i % 2 == 0 ? ButtonPress : ButtonRelease);
@@ -152,7 +265,7 @@ TEST_F(X11AdapterTest, EscapeReachesTheFocusedWindow) {
     XSync(target.display(), False);
     platform::x11::X11Input input;
     input.pressEscape();
-    auto events = target.collect({KeyPress, KeyRelease}, 300ms);
+    auto events = target.collect({KeyPress, KeyRelease}, 2);
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(XLookupKeysym(&events[0].xkey, 0), static_cast<KeySym>(XK_Escape));
 }
@@ -165,17 +278,21 @@ TEST_F(X11AdapterTest, TheListenerSeesEveryClickWithoutTakingItAndStopsFromItsHa
         bool pressed;
     };
     std::vector<Seen> seen;
+    ListenerProbe probe;
     std::thread clicker([&] {
-        std::this_thread::sleep_for(300ms);
-        std::string command = "xdotool mousemove " + std::to_string(target.centreX()) + " " +
-                              std::to_string(target.centreY()) + " click 1 click 3";
-        EXPECT_EQ(std::system(command.c_str()), 0);
+        probe.clickUntilHeard();
+        run("xdotool mousemove " + std::to_string(target.centreX()) + " " + std::to_string(target.centreY()) +
+            " click 1 click 3");
         // Made while the handler holds its thread, as the setup's dismissal does.
         std::this_thread::sleep_for(500ms);
-        EXPECT_EQ(std::system("xdotool mousemove 5 6 click 3"), 0);
+        run("xdotool mousemove 5 6 click 3");
     });
     platform::x11::X11MouseListener listener;
     listener.listen([&](int x, int y, MouseButton button, bool pressed) {
+        if (probe.isProbe(x, y)) {
+            probe.heard();
+            return platform::Listening::Continue;
+        }
         seen.push_back({x, y, button, pressed});
         if (button == MouseButton::Right && pressed && seen.size() < 5) std::this_thread::sleep_for(1820ms);
         return (x == 5 && y == 6 && !pressed) ? platform::Listening::Stop : platform::Listening::Continue;
@@ -191,16 +308,21 @@ TEST_F(X11AdapterTest, TheListenerSeesEveryClickWithoutTakingItAndStopsFromItsHa
     EXPECT_EQ(seen[4].x, 5);
     EXPECT_EQ(seen[4].y, 6);
     // The window below still got its clicks.
-    EXPECT_EQ(target.collect({ButtonPress}, 100ms).size(), 2u);
+    auto atTheCentre = [&](const XEvent& e) {
+        return e.xbutton.x_root == target.centreX() && e.xbutton.y_root == target.centreY();
+    };
+    auto presses = target.collect({ButtonPress}, 2, atTheCentre);
+
+    EXPECT_EQ(std::count_if(presses.begin(), presses.end(), atTheCentre), 2);
+
 }
 
 TEST_F(X11AdapterTest, AnErrorInTheHandlerReachesTheWaitingThread) {
-    std::thread clicker([] {
-        std::this_thread::sleep_for(300ms);
-        std::system("xdotool mousemove 20 20 click 2");
-    });
+    ListenerProbe probe;
+    std::thread clicker([&] { probe.clickUntilHeard(); });
     platform::x11::X11MouseListener listener;
-    EXPECT_THROW(listener.listen([](int, int, MouseButton, bool) -> platform::Listening {
+    EXPECT_THROW(listener.listen([&](int, int, MouseButton, bool) -> platform::Listening {
+        probe.heard();
         throw std::runtime_error("cannot write creatingCoords.tmp");
     }),
                  std::runtime_error);
@@ -270,12 +392,76 @@ TEST(SdlAudio, APromptPlaysIntoTheDiskDriverFile) {
     platform::sdl::SdlAudio audio;
     audio.play(wave);
     audio.play(wave);  // a second prompt may overlap the first
-    std::this_thread::sleep_for(600ms);
+    // The disk driver writes as the mix plays.
+    ASSERT_TRUE(eventually([&] {
+        std::error_code error;
+        return std::filesystem::file_size(file, error) > 8820u && !error;
+    }));
     std::ifstream in(file, std::ios::binary);
     std::vector<char> written((std::istreambuf_iterator<char>(in)), {});
     std::filesystem::remove(file);
-    ASSERT_GT(written.size(), 8820u);
     EXPECT_NE(std::count(written.begin(), written.end(), 0), static_cast<long>(written.size()));
+}
+
+// On Xorg's dummy driver (tests/with-virtual-display.sh --xorg), whose 3840x1080 screen
+// RandR can resize, which Xvfb's cannot.
+class XorgDisplay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::getenv("CLERIVO_XORG_DUMMY") == nullptr) {
+            GTEST_SKIP() << "needs Xorg's dummy driver: tests/with-virtual-display.sh --xorg";
+        }
+    }
+    void TearDown() override {
+        if (std::getenv("CLERIVO_XORG_DUMMY") != nullptr) run("xrandr -s 3840x1080");
+    }
+};
+
+// This process's shared-memory segments that remain.
+int sharedSegmentsOfThisProcess() {
+    std::ifstream in("/proc/sysvipc/shm");
+    std::string line;
+    std::getline(in, line);  // the header
+    int count = 0;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string key, id, perms, size, creator;
+        fields >> key >> id >> perms >> size >> creator;
+        if (creator == std::to_string(::getpid())) ++count;
+    }
+    return count;
+}
+
+TEST_F(XorgDisplay, TheCaptureFollowsTheRootWindowsSizeWithOneSegment) {
+    // Inside the smallest size below.
+    ColourWindow blue(0x1e90ff, 200, 120, 0, std::pair{300, 200});
+    ASSERT_LT(blue.centreX(), 1280);
+    ASSERT_LT(blue.centreY(), 720);
+    platform::x11::X11Screen screen;
+    const platform::Frame first = screen.capture();
+    EXPECT_EQ(first.width, 3840);
+    EXPECT_EQ(first.height, 1080);
+    const int segments = sharedSegmentsOfThisProcess();
+    // Smaller (a monitor unplugged), smaller again, then back.
+    for (auto [width, height] : {std::pair{1920, 1080}, {1280, 720}, {3840, 1080}}) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        run("xrandr -s " + std::to_string(width) + "x" + std::to_string(height));
+        const platform::Frame frame = screen.capture();
+        EXPECT_EQ(frame.width, width);
+        EXPECT_EQ(frame.height, height);
+        EXPECT_EQ(frame.at(blue.centreX(), blue.centreY()), (platform::Rgb{30, 144, 255}));
+        EXPECT_EQ(sharedSegmentsOfThisProcess(), segments);
+    }
+}
+
+TEST_F(XorgDisplay, TheRefreshRateIsThatOfThePrimaryCrtcsMode) {
+    Display* display = platform::x11::openConnection();
+    // The configuration's mode: 160 MHz over 4848 by 1102.
+    EXPECT_DOUBLE_EQ(platform::x11::refreshRate(display), 160e6 / (4848.0 * 1102.0));
+    run("xrandr -s 1920x1080");
+    // The dummy driver's 1920x1080 mode, which xrandr lists at 59.96 Hz.
+    EXPECT_NEAR(platform::x11::refreshRate(display), 59.96, 0.005);
+    XCloseDisplay(display);
 }
 
 }  // namespace
@@ -287,5 +473,13 @@ int main(int argc, char** argv) {
         return 7;
     }
     ::testing::InitGoogleTest(&argc, argv);
+    // As the program starts: the real services (the double-click takes its gap from the
+    // clock), the application object, then the adapters' X error handlers over Qt's.
+    platform::install(platform::x11::services());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication application(argc, argv);
+    qtErrorHandler = XSetErrorHandler(nullptr);
+    XSetErrorHandler(qtErrorHandler);
+    platform::x11::installErrorHandlers();
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,124 @@
+"""The display the real program runs on: an X server that goes away while the program
+watches or waits in the setup, a Wayland session, and two monitors with the primary on the
+right (on Xorg's dummy driver, which can define monitors)."""
+
+import os
+import signal
+import time
+import unittest
+
+from harness import NEVER_MATCHING, EndToEndTest, descendants, finished_file
+
+
+def living(pids):
+    """The pids that are neither gone nor zombies."""
+    alive = []
+    for pid in pids:
+        try:
+            with open(f"/proc/{pid}/stat") as f:
+                stat = f.read()
+        except OSError:
+            continue
+        if stat[stat.rfind(")") + 2:].split()[0] != "Z":
+            alive.append(pid)
+    return alive
+
+
+def shared_segments_of(pids):
+    """System V shared-memory segments that one of these processes created and that remain."""
+    with open("/proc/sysvipc/shm") as f:
+        rows = [line.split() for line in f.readlines()[1:]]
+    return [row for row in rows if int(row[4]) in pids]  # column 5: the creator's pid
+
+
+class LostDisplayTest(EndToEndTest):
+    def lose_the_display(self, process):
+        """Kills the X server as a crash would; then, for 15 s, the program's instances must
+        reach none within a few seconds and stay none, and no new one may start."""
+        os.kill(self.server.pid, signal.SIGKILL)
+        self.server.wait()
+        lost = time.monotonic()
+        seen = set()
+        none_since = None
+        while time.monotonic() - lost < 15:
+            instances = self.program_instances()
+            seen.update(instances)
+            if instances:
+                self.assertIsNone(none_since, f"instances {instances} after all had ended")
+            elif none_since is None:
+                none_since = time.monotonic()
+            time.sleep(0.1)
+        self.assertIsNotNone(none_since, "an instance outlived its display")
+        self.assertLess(none_since - lost, 5)
+        self.assertLessEqual(seen, {process.pid}, "an instance started after the display had gone")
+        self.assertEqual(process.wait(timeout=5), 1)
+        said = self.errors.texts()
+        self.assertTrue(any(line.startswith("Clerivo: lost the X display ") or "X11 connection broke" in line
+                            for line in said), said[-10:])
+        # Nothing left behind: no process of the test's (openbox went with its display), no
+        # shared-memory segment of the capture's.
+        self.assertEqual(living(descendants(os.getpid())), [])
+        self.assertEqual(shared_segments_of({process.pid}), [])
+
+    def test_while_watching_every_instance_ends_and_none_starts(self):
+        self.write_finished_file(NEVER_MATCHING)
+        process, output = self.start_program()
+        output.wait_for(lambda line: line == "checking color too", 15, "watching")
+        self.lose_the_display(process)
+
+    def test_while_the_setup_waits_for_a_right_click_the_program_ends(self):
+        process, output = self.start_program()
+        output.wait_for(lambda line: line == "passing to check coords", 15, "the sweep")
+        self.wait_for_state(self.window_id(), "Normal", 5)
+        time.sleep(0.5)  # the step-1 listener is up
+        self.lose_the_display(process)
+
+
+class WaylandSessionTest(EndToEndTest):
+    def test_a_wayland_session_is_named_once_and_the_program_runs_on(self):
+        self.write_finished_file(NEVER_MATCHING)
+        for session, named in (({"WAYLAND_DISPLAY": "wayland-0"}, "WAYLAND_DISPLAY=wayland-0"),
+                               ({"XDG_SESSION_TYPE": "wayland"}, "XDG_SESSION_TYPE=wayland")):
+            with self.subTest(session=session):
+                process, output = self.start_program(**session)
+                output.wait_for(lambda line: line == "checking color too", 15, "watching")
+                self.assertIsNone(process.poll())
+                told = [line for line in self.errors.texts() if line.startswith("Clerivo:")]
+                self.assertEqual(len(told), 1, told)
+                for words in (f"Wayland session ({named})", "Log in to an X11 session",
+                              "run the browser under XWayland", "--ozone-platform=x11"):
+                    self.assertIn(words, told[0])
+                os.kill(process.pid, signal.SIGKILL)
+                process.wait()
+
+
+class TwoMonitorsTest(EndToEndTest):
+    """One 3840x1080 screen split in two monitors: LEFT at x 0 to 1919 and the primary,
+    RIGHT, at 1920 to 3839."""
+
+    x_server = "xorg"
+
+    def before_window_manager(self):
+        self.x("xrandr", "--setmonitor", "LEFT", "1920/508x1080/286+0+0", "none")
+        self.x("xrandr", "--setmonitor", "*RIGHT", "1920/508x1080/286+1920+0", "DUMMY0")
+
+    def test_setup_and_watch_agree_on_the_left_monitor_beside_a_primary_on_the_right(self):
+        monitors = self.x("xrandr", "--listmonitors").splitlines()
+        self.assertEqual(monitors[0], "Monitors: 2")
+        self.assertRegex(monitors[1] + monitors[2], r"\*RIGHT 1920/508x1080/286\+1920\+0")
+        dialer, calls, marker, button = self.start_dialer("steady")
+        self.assertLess(max(marker[0], button[0]), 1920, "the dialer is on the left monitor")
+
+        process, output = self.start_program()
+        window = self.answer_the_setup(output, marker, button)
+        x, _, width, _ = self.client_geometry(window)
+        self.assertGreaterEqual(x, 1920, "the program's window is on the primary monitor, on the right")
+        calls.wait_for(lambda line: line.startswith("double-click"), 10, "the default button double-clicked")
+
+        with open(os.path.join(self.data_dir, "ClerivoCoordinates.tmp"), "rb") as f:
+            self.assertEqual(f.read().decode(), finished_file(marker, button))
+        self.assertEqual(len([line for line in calls.texts() if line.startswith("double-click")]), 1)
+
+
+if __name__ == "__main__":
+    unittest.main()
