@@ -2,8 +2,8 @@
 virtual X display, with Wine's virtual desktop the size of that display (only there does a
 low-level mouse hook see clicks made with xdotool, and desktop coordinates are the display's),
 the dialog fonts mapped to DejaVu Sans (Qt falls back to a serif face otherwise), SDL's disk
-audio driver (Wine has no sound device here), and a LOCALAPPDATA under a profile whose user
-name is not ASCII. Programs' windows are drawn inside the virtual desktop, out of sight of
+audio driver (Wine has no sound device here), and a user whose name is not ASCII (C:\\users\\Zoë,
+LOCALAPPDATA in it). Programs' windows are drawn inside the virtual desktop, out of sight of
 the X tools: desktop_probe.exe looks at them from the Windows side."""
 
 import os
@@ -21,6 +21,7 @@ TESTS = os.path.join(WIN32_BUILD, "tests")
 PROGRAM = os.path.join(WIN32_BUILD, "Clerivo.exe")
 PROBE = os.path.join(TESTS, "desktop_probe.exe")
 USER_NAME = "Zo\u00eb"
+WINDOWS_DATA_DIR = f"C:\\users\\{USER_NAME}\\AppData\\Local\\Clerivo"
 TITLE = "Clerivo - https://www.clerivo.example"
 
 SETTINGS = r"""REGEDIT4
@@ -66,15 +67,16 @@ class Window:
 class WineTest(EndToEndTest):
     def setUp(self):
         super().setUp()
-        self.data_root = os.path.join(self.work, "Users", USER_NAME, "AppData", "Local")
+        prefix = os.path.join(self.work, "wineprefix")
+        # Wine names the profile after USER and sets LOCALAPPDATA itself, as Windows does.
+        self.data_root = os.path.join(prefix, "drive_c", "users", USER_NAME, "AppData", "Local")
         self.data_dir = os.path.join(self.data_root, "Clerivo")
-        os.makedirs(self.data_root)
-        self.env.update(WINEPREFIX=os.path.join(self.work, "wineprefix"), WINEDEBUG="-all",
+        del self.env["LOCALAPPDATA"]
+        self.env.update(WINEPREFIX=prefix, WINEDEBUG="-all", USER=USER_NAME,
                         # No menu entries or icons in the real home directory.
                         WINEDLLOVERRIDES="winemenubuilder.exe=d",
-                        # Wine reads the environment in the locale's character set.
+                        # Wine reads names and the environment in the locale's character set.
                         LC_ALL="C.UTF-8",
-                        LOCALAPPDATA=windows_path(self.data_root),
                         SDL_DISKAUDIOFILE=windows_path(self.audio_file))
         self.run_wine("wineboot", "-i", timeout=120)
         self.run_wine("wine", "winecfg", "-v", "win10")
