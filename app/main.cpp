@@ -11,6 +11,7 @@
 #include "app/process_objects.h"
 #include "app/restart.h"
 #include "app/wayland_session.h"
+#include "app/start_error.h"
 #include "calibration/setup.h"
 #include "platform/sdl/audio.h"
 #include "platform/services.h"
@@ -70,14 +71,16 @@ int main(int argc, char** argv) {
     try {
         platform::Services services = chosen::services();
         static platform::sdl::SdlAudio audio;
-        static app::SelfRestart restart(argc > 0 ? argv[0] : "");
         services.audio = &audio;
-        services.restart = &restart;
         platform::install(services);
 
         beforeApplication();
         QApplication application(argc, argv);
         afterApplication();
+        // Argument 0 as this instance was given it. On Windows Qt reads it from the wide
+        // command line, where argv holds the ANSI code page's rendering of it.
+        static app::SelfRestart restart(QCoreApplication::arguments().value(0).toStdString());
+        services.restart = &restart;
         QWidget window;
         root = &window;
         AudioMonitorGUI built(root);
@@ -94,7 +97,7 @@ int main(int argc, char** argv) {
         std::atexit(endAtExit);
         endProcess(application.exec());
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "Clerivo could not start: %s\n", error.what());
+        app::reportStartError(error.what());
     }
     endProcess(1);
 }

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "calibration/color_text.h"
+#include "platform/path_text.h"
 #include "platform/services.h"
 
 namespace calibration {
@@ -28,7 +29,7 @@ const char* const kFinishedFile = "ClerivoCoordinates.tmp";
 // The finished file is first written whole under this name, then renamed into place.
 
 std::runtime_error fileError(const char* what, const fs::path& path) {
-    return std::runtime_error(std::string(what) + " " + path.string() + ": " + std::strerror(errno));
+    return std::runtime_error(std::string(what) + " " + platform::pathText(path) + ": " + std::strerror(errno));
 }
 
 void writeText(const fs::path& path, std::ios::openmode mode, const std::string& text) {
@@ -55,7 +56,7 @@ std::string entryText(const std::vector<Entry>& entries) {
 std::string readWhole(const fs::path& path) {
     // A directory opens for reading on Linux and reads as empty.
     std::error_code error;
-    if (fs::is_directory(path, error)) throw std::runtime_error("cannot read " + path.string() + ": it is a directory");
+    if (fs::is_directory(path, error)) throw std::runtime_error("cannot read " + platform::pathText(path) + ": it is a directory");
     std::ifstream in(path, std::ios::binary);
     if (!in) throw fileError("cannot open", path);
     std::string text(std::istreambuf_iterator<char>(in), {});
@@ -94,7 +95,7 @@ fs::path SCRIPT_DIR() {
     std::error_code error;
     if (fs::is_directory(dir, error)) return dir;
     if (fs::exists(fs::symlink_status(dir, error))) {
-        throw std::runtime_error("cannot use " + dir.string() + " as the data directory: it exists and is not a directory");
+        throw std::runtime_error("cannot use " + platform::pathText(dir) + " as the data directory: it exists and is not a directory");
     }
     fs::create_directories(dir);
     return dir;
@@ -132,11 +133,11 @@ bool coordsFileExists() { return fs::exists(completed_coords_path()); }
 void removeCoordsFile() {
     const fs::path finished = completed_coords_path();
     // remove_all also takes a directory that was put in the file's place.
-    if (fs::remove_all(finished) == 0) throw std::runtime_error("cannot delete " + finished.string() + ": it does not exist");
+    if (fs::remove_all(finished) == 0) throw std::runtime_error("cannot delete " + platform::pathText(finished) + ": it does not exist");
 }
 
 void load_global_variables_from_file(const fs::path& path) {
-    loadCalibrationText(readWhole(path), path.filename().string());
+    loadCalibrationText(readWhole(path), platform::pathText(path.filename()));
 }
 
 void loadCalibrationText(const std::string& text, const std::string& fileName) {

@@ -13,6 +13,7 @@
 
 #include "assets/base64.h"
 #include "calibration/store.h"
+#include "platform/path_text.h"
 
 namespace ui {
 namespace {

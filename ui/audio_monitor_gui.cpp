@@ -18,6 +18,7 @@
 #include <stdexcept>
 
 #include "assets/assets.h"
+#include "platform/path_text.h"
 #include "ui/artwork.h"
 
 namespace {
@@ -132,8 +133,8 @@ AudioMonitorGUI::AudioMonitorGUI(QWidget* root_, const PictureTexts& pictures) {
     const auto iconPath = ui::writeIconFile(ICON_BASE64);
     root = root_;
     root->setWindowTitle(QString("Clerivo - ") + kVendorAddress);
-    QIcon icon(QString::fromStdString(iconPath.string()));
-    if (icon.availableSizes().isEmpty()) throw std::runtime_error("cannot set the window icon from " + iconPath.string());
+    QIcon icon(QString::fromStdString(platform::pathText(iconPath)));
+    if (icon.availableSizes().isEmpty()) throw std::runtime_error("cannot set the window icon from " + platform::pathText(iconPath));
     root->setWindowIcon(icon);
     QApplication::processEvents();
 

@@ -18,6 +18,7 @@ std::runtime_error failure(const char* call) { return std::runtime_error(std::st
 void SdlAudio::play(std::vector<std::uint8_t> wave) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!opened_) {
+        SDL_SetMainReady();  // main is the program's own (SDL_MAIN_HANDLED)
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) throw std::runtime_error(std::string("SDL_InitSubSystem(audio): ") + SDL_GetError());
         if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 2048) != 0) throw failure("Mix_OpenAudio");
         Mix_AllocateChannels(8);

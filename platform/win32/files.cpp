@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "platform/path_text.h"
 #include "platform/win32/text.h"
 
 namespace platform::win32 {
@@ -12,9 +13,9 @@ namespace platform::win32 {
 void Win32Files::syncFileToDisk(const std::filesystem::path& file) {
     HANDLE handle = CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) throw std::runtime_error(lastError("CreateFileW(" + file.string() + ")"));
+    if (handle == INVALID_HANDLE_VALUE) throw std::runtime_error(lastError("CreateFileW(" + pathText(file) + ")"));
     BOOL flushed = FlushFileBuffers(handle);
-    std::string failure = flushed ? "" : lastError("FlushFileBuffers(" + file.string() + ")");
+    std::string failure = flushed ? "" : lastError("FlushFileBuffers(" + pathText(file) + ")");
     CloseHandle(handle);
     if (!flushed) throw std::runtime_error(failure);
 }
@@ -22,7 +23,7 @@ void Win32Files::syncFileToDisk(const std::filesystem::path& file) {
 void Win32Files::replaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
     // MOVEFILE_WRITE_THROUGH returns only once the move is on the disk.
     if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        throw std::runtime_error(lastError("MoveFileExW(" + from.string() + ", " + to.string() + ")"));
+        throw std::runtime_error(lastError("MoveFileExW(" + pathText(from) + ", " + pathText(to) + ")"));
     }
 }
 

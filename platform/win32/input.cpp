@@ -17,10 +17,12 @@ INPUT mouse(DWORD flags) {
     return input;
 }
 
+// With its scan code, as a keyboard sends it: browsers read the scan code (KeyboardEvent.code).
 INPUT key(WORD code, bool up) {
     INPUT input{};
     input.type = INPUT_KEYBOARD;
     input.ki.wVk = code;
+    input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(code, MAPVK_VK_TO_VSC));
     input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
     return input;
 }

@@ -57,7 +57,9 @@ Frame Win32Screen::capture() {
 
     ScreenDc screen;
     if (screen.dc == nullptr) throw std::runtime_error(lastError("GetDC(NULL)"));
-    if (!BitBlt(memory_, 0, 0, width_, height_, screen.dc, left_, top_, SRCCOPY | CAPTUREBLT)) {
+    // No CAPTUREBLT: it makes the pointer flicker at every capture on a real desktop, and
+    // layered windows are in the DWM's composed image without it since Windows 8.
+    if (!BitBlt(memory_, 0, 0, width_, height_, screen.dc, left_, top_, SRCCOPY)) {
         throw std::runtime_error(lastError("BitBlt of the screen"));
     }
     GdiFlush();

@@ -1,5 +1,5 @@
 // The Win32 adapters on a Windows desktop (Wine's, in the test command). Besides the tests,
-// the program has modes that tests/win32/run_under_wine.py drives from outside:
+// the program has modes that tests/win32/wine_test.py drives from outside:
 //   idle      waits a minute (an older copy for the sweep to end)
 //   listen    prints every mouse button event the listener sees; stops at a right press
 //   sweep     runs the instance sweep for this program's own name, then a restart
@@ -65,6 +65,7 @@ public:
     }
     HWND handle() const { return window_; }
     static inline std::vector<UINT> messages;
+    static inline std::vector<LPARAM> keyScanCodes;  // bits 16 to 23 of each WM_KEYDOWN
 
 private:
     static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
@@ -72,6 +73,7 @@ private:
             (message == WM_KEYDOWN && w == VK_ESCAPE)) {
             messages.push_back(message);
         }
+        if (message == WM_KEYDOWN) keyScanCodes.push_back((l >> 16) & 0xff);
         return DefWindowProcW(window, message, w, l);
     }
     HWND window_;
@@ -108,9 +110,11 @@ TEST(Win32Input, ADoubleClickArrivesAsADoubleClickAndEscapeAsAKey) {
     EXPECT_EQ(where.x, 680);
     EXPECT_EQ(where.y, 350);
     ColourWindow::messages.clear();
+    ColourWindow::keyScanCodes.clear();
     input.pressEscape();
     target.pumpUntil(1);
     EXPECT_EQ(ColourWindow::messages, std::vector<UINT>{WM_KEYDOWN});
+    EXPECT_EQ(ColourWindow::keyScanCodes, std::vector<LPARAM>{0x01});  // Escape's scan code
 }
 
 TEST(Win32Processes, ListsThisProcessAndEndsAnotherWithExitCode9) {
