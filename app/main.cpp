@@ -12,6 +12,7 @@
 #include "app/restart.h"
 #include "app/start_error.h"
 #include "app/wayland_session.h"
+#include "app/start_error.h"
 #include "calibration/setup.h"
 #include "platform/sdl/audio.h"
 #include "platform/services.h"

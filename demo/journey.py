@@ -13,7 +13,7 @@ import urllib.request
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 
-from harness import Output  # noqa: E402
+from harness import PATIENCE, Output  # noqa: E402
 
 CHROMIUM_FLAGS = ["--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking",
                   "--disable-component-update", "--disable-sync", "--test-type", "--noerrdialogs",
@@ -24,13 +24,13 @@ class WebDialer:
     def __init__(self, session, call_ms=4000):
         self.session = session
         server = session._start([sys.executable, os.path.join(HERE, "server.py")], stdout=subprocess.PIPE)
-        _, line = Output(server.stdout).wait_for(lambda l: l.startswith("serving"), 10, "the dialer's server")
+        _, line = Output(server.stdout).wait_for(lambda l: l.startswith("serving"), PATIENCE, "the dialer's server")
         self.port = int(line.split()[1])
         profile = tempfile.mkdtemp(prefix="chromium-", dir=session.work)
         session._start(["chromium", *CHROMIUM_FLAGS, f"--user-data-dir={profile}", "--kiosk",
                         f"http://127.0.0.1:{self.port}/index.html?call={call_ms}"],
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        layout = self.wait_for(lambda e: e["event"] == "layout", 60, "the page")
+        layout = self.wait_for(lambda e: e["event"] == "layout", PATIENCE, "the page")
         self.logo = tuple(layout["logo"])
         self.default_button = tuple(layout["default"])
 
@@ -52,15 +52,15 @@ def set_up(session, dialer):
     """Starts Clerivo with no coordinates and answers its two requests as a user would.
     Gives the program's process and output, and the page time when setup was done."""
     process, output = session.start_program()
-    output.wait_for(lambda line: line == "passing to check coords", 20, "the instance sweep")
+    output.wait_for(lambda line: line == "passing to check coords", PATIENCE, "the instance sweep")
     window = session.window_id()
-    session.wait_for_state(window, "Normal", 10)
+    session.wait_for_state(window, "Normal", PATIENCE)
     time.sleep(1.0)  # step 1 is listening once the window is back
     session.right_click(dialer.logo)
     time.sleep(3.0)  # the menu is dismissed and step 2 starts listening
-    dialer.wait_for(lambda e: e["event"] == "panel", 30, "a call-result panel")
+    dialer.wait_for(lambda e: e["event"] == "panel", PATIENCE, "a call-result panel")
     session.right_click(dialer.default_button)
-    output.wait_for(lambda line: line == "found", 15, "the finished coordinates")
+    output.wait_for(lambda line: line == "found", PATIENCE, "the finished coordinates")
     return process, output, int(time.time() * 1000)
 
 

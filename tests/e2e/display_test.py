@@ -7,7 +7,7 @@ import signal
 import time
 import unittest
 
-from harness import NEVER_MATCHING, EndToEndTest, descendants, finished_file
+from harness import NEVER_MATCHING, PATIENCE, EndToEndTest, descendants, finished_file
 
 
 def living(pids):
@@ -63,13 +63,13 @@ class LostDisplayTest(EndToEndTest):
     def test_while_watching_every_instance_ends_and_none_starts(self):
         self.write_finished_file(NEVER_MATCHING)
         process, output = self.start_program()
-        output.wait_for(lambda line: line == "checking color too", 15, "watching")
+        output.wait_for(lambda line: line == "checking color too", PATIENCE, "watching")
         self.lose_the_display(process)
 
     def test_while_the_setup_waits_for_a_right_click_the_program_ends(self):
         process, output = self.start_program()
-        output.wait_for(lambda line: line == "passing to check coords", 15, "the sweep")
-        self.wait_for_state(self.window_id(), "Normal", 5)
+        output.wait_for(lambda line: line == "passing to check coords", PATIENCE, "the sweep")
+        self.wait_for_state(self.window_id(), "Normal", PATIENCE)
         time.sleep(0.5)  # the step-1 listener is up
         self.lose_the_display(process)
 
@@ -81,7 +81,7 @@ class WaylandSessionTest(EndToEndTest):
                                ({"XDG_SESSION_TYPE": "wayland"}, "XDG_SESSION_TYPE=wayland")):
             with self.subTest(session=session):
                 process, output = self.start_program(**session)
-                output.wait_for(lambda line: line == "checking color too", 15, "watching")
+                output.wait_for(lambda line: line == "checking color too", PATIENCE, "watching")
                 self.assertIsNone(process.poll())
                 told = [line for line in self.errors.texts() if line.startswith("Clerivo:")]
                 self.assertEqual(len(told), 1, told)
@@ -113,7 +113,7 @@ class TwoMonitorsTest(EndToEndTest):
         window = self.answer_the_setup(output, marker, button)
         x, _, width, _ = self.client_geometry(window)
         self.assertGreaterEqual(x, 1920, "the program's window is on the primary monitor, on the right")
-        calls.wait_for(lambda line: line.startswith("double-click"), 10, "the default button double-clicked")
+        calls.wait_for(lambda line: line.startswith("double-click"), PATIENCE, "the default button double-clicked")
 
         with open(os.path.join(self.data_dir, "ClerivoCoordinates.tmp"), "rb") as f:
             self.assertEqual(f.read().decode(), finished_file(marker, button))

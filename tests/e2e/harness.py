@@ -20,6 +20,11 @@ ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
 
 BUILD_DIR = os.environ.get("CLERIVO_BUILD_DIR", os.path.join(os.path.dirname(__file__), "..", "..", "build"))
 XORG_CONFIG = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "xorg-dummy.conf"))
+
+# How long a test waits for what must come (a program started, a window shown, a line
+# said), in seconds: enough for a loaded machine. A wait ends as soon as what it waits for
+# came, so this bounds only a failing test's time.
+PATIENCE = 60
 PROGRAM = os.path.join(BUILD_DIR, "Clerivo")
 DIALER = os.path.join(BUILD_DIR, "tests", "sample_dialer")
 
@@ -252,7 +257,7 @@ class EndToEndTest(unittest.TestCase):
     def start_dialer(self, *args):
         process = self._start([*self.dialer_command, *args], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         output = Output(process.stdout)
-        _, ready = output.wait_for(lambda line: line.startswith("ready"), 10, "the sample dialer")
+        _, ready = output.wait_for(lambda line: line.startswith("ready"), PATIENCE, "the sample dialer")
         words = ready.split()
         marker = (int(words[2]), int(words[3]))
         button = (int(words[5]), int(words[6]))
@@ -261,9 +266,9 @@ class EndToEndTest(unittest.TestCase):
     def answer_the_setup(self, output, marker, button):
         """Answers the guided setup's two requests with right-clicks on these points, as a
         user would; gives the program's window."""
-        output.wait_for(lambda line: line == "passing to check coords", 10, "the sweep")
+        output.wait_for(lambda line: line == "passing to check coords", PATIENCE, "the sweep")
         window = self.window_id()
-        self.wait_for_state(window, "Normal", 5)
+        self.wait_for_state(window, "Normal", PATIENCE)
         time.sleep(0.5)  # the step-1 listener is up right after the window is restored
         self.right_click(marker)
         time.sleep(3.0)  # the dismissal takes 1.82 s; then step 2 starts its own listener
@@ -290,7 +295,7 @@ class EndToEndTest(unittest.TestCase):
         time.sleep(0.4)
         self.x("xdotool", "click", "3")
 
-    def window_id(self, timeout=10):
+    def window_id(self, timeout=PATIENCE):
         end = time.monotonic() + timeout
         while time.monotonic() < end:
             result = subprocess.run(["xdotool", "search", "--name", "^Clerivo - "], env=self.env,
@@ -316,7 +321,7 @@ class EndToEndTest(unittest.TestCase):
     def bring_back(self, window):
         """As the user brings the minimised window back: it is shown and drawn."""
         self.x("wmctrl", "-i", "-a", window)
-        self.wait_for_state(window, "Normal", 5)
+        self.wait_for_state(window, "Normal", PATIENCE)
         time.sleep(0.5)
 
     def console_pixels(self, window):

@@ -6,7 +6,7 @@ import subprocess
 import time
 import unittest
 
-from harness import NEVER_MATCHING, EndToEndTest
+from harness import NEVER_MATCHING, PATIENCE, EndToEndTest
 
 
 class LifecycleTest(EndToEndTest):
@@ -14,7 +14,7 @@ class LifecycleTest(EndToEndTest):
         self.write_finished_file(NEVER_MATCHING)
         process, output = self.start_program()
         window = self.window_id()
-        self.wait_for_state(window, "Normal", 5)
+        self.wait_for_state(window, "Normal", PATIENCE)
         x, y, width, height = self.client_geometry(window)
         left, _, top, _ = self.frame_extents(window)
         self.assertEqual((width, height), (1000, 600))
@@ -29,8 +29,8 @@ class LifecycleTest(EndToEndTest):
         self.assertGreater(panel.count((0x18, 0x18, 0x25)), 250 * 200)
 
         # Shown first, then minimised as the monitor thread starts.
-        self.wait_for_state(window, "Iconic", 5)
-        output.wait_for(lambda line: line == "checking color too", 10, "the watch cycle")
+        self.wait_for_state(window, "Iconic", PATIENCE)
+        output.wait_for(lambda line: line == "checking color too", PATIENCE, "the watch cycle")
         lines = output.texts()
         self.assertRegex(lines[0], rf"^Newest process found: PID {process.pid} "
                                    r"\(Created at \w{3} \w{3} [ \d]\d \d\d:\d\d:\d\d \d{4}\)$")
@@ -40,9 +40,9 @@ class LifecycleTest(EndToEndTest):
     def test_a_second_instance_ends_the_first_with_sigkill_and_goes_on(self):
         self.write_finished_file(NEVER_MATCHING)
         first, first_output = self.start_program()
-        first_output.wait_for(lambda line: line == "checking color", 10, "the first instance watching")
+        first_output.wait_for(lambda line: line == "checking color", PATIENCE, "the first instance watching")
         second, second_output = self.start_program()
-        self.assertEqual(first.wait(timeout=10), -signal.SIGKILL)
+        self.assertEqual(first.wait(timeout=PATIENCE), -signal.SIGKILL)
         second_output.wait_for(lambda line: line.startswith(f"Killing old process: PID {first.pid} (Created at "),
                                5, "the kill line")
         stamp, _ = second_output.wait_for(lambda line: line == "passing to check coords", 5, "the check after the kill")
@@ -59,7 +59,7 @@ class LifecycleTest(EndToEndTest):
                 else:
                     os.remove(os.path.join(self.data_dir, "ClerivoCoordinates.tmp"))
                 process, output = self.start_program()
-                output.wait_for(lambda line: line.startswith("passing to check coords"), 10, "the sweep")
+                output.wait_for(lambda line: line.startswith("passing to check coords"), PATIENCE, "the sweep")
                 time.sleep(1.5)
                 window = self.window_id()
                 self.x("wmctrl", "-i", "-c", window)
@@ -68,7 +68,7 @@ class LifecycleTest(EndToEndTest):
     def test_a_malformed_file_is_reported_and_the_window_stays(self):
         self.write_finished_file("targetX3=1\r\n\r\n")
         process, output = self.start_program()
-        output.wait_for(lambda line: line == "found", 10, "the coordinate check")
+        output.wait_for(lambda line: line == "found", PATIENCE, "the coordinate check")
         time.sleep(1.5)
         self.assertIsNone(process.poll())
         self.assertEqual(output.texts()[-1], "found")  # no values, no watch

@@ -7,7 +7,7 @@ import struct
 import time
 import unittest
 
-from harness import EndToEndTest, finished_file
+from harness import PATIENCE, EndToEndTest, finished_file
 
 
 class SetupTest(EndToEndTest):
@@ -15,7 +15,7 @@ class SetupTest(EndToEndTest):
         dialer, calls, marker, button = self.start_dialer("steady")
         first, output = self.start_program()
         window = self.answer_the_setup(output, marker, button)
-        calls.wait_for(lambda line: line.startswith("double-click"), 10, "the default button double-clicked")
+        calls.wait_for(lambda line: line.startswith("double-click"), PATIENCE, "the default button double-clicked")
 
         with open(os.path.join(self.data_dir, "ClerivoCoordinates.tmp"), "rb") as f:
             content = f.read().decode()
@@ -32,7 +32,7 @@ class SetupTest(EndToEndTest):
         # Reset: the user brings the window back and presses "Reset Coordinates".
         self.bring_back(window)
         self.press_reset(window)
-        self.assertEqual(first.wait(timeout=15), -signal.SIGKILL)
+        self.assertEqual(first.wait(timeout=PATIENCE), -signal.SIGKILL)
         self.assertFalse(os.path.exists(os.path.join(self.data_dir, "ClerivoCoordinates.tmp")))
         output.wait_for(lambda line: line.startswith(f"Killing old process: PID {first.pid} "), 5, "the restart")
         instances = self.program_instances()

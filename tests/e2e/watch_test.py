@@ -5,7 +5,7 @@ import signal
 import time
 import unittest
 
-from harness import EndToEndTest, finished_file
+from harness import PATIENCE, EndToEndTest, finished_file
 
 
 def stamps(output, prefix):
@@ -23,7 +23,7 @@ class WatchTest(EndToEndTest):
         restarted = time.monotonic()
         output.wait_for(lambda line: line.startswith(f"Killing old process: PID {first.pid} "), 10, "the restart")
         # Two more panels handled by the new instance.
-        deadline = time.monotonic() + 30
+        deadline = time.monotonic() + PATIENCE
         while time.monotonic() < deadline:
             if len([s for s in stamps(calls, "double-click") if s > restarted]) >= 2:
                 break
