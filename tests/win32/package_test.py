@@ -23,8 +23,11 @@ MSI = os.path.join(DIST, NAME + ".msi")
 # Every library linked into Clerivo.exe has a folder of licence texts.
 LICENCE_FOLDERS = ["Qt", "SDL2", "SDL2_mixer", "pixman", "freetype", "harfbuzz-ng", "libpng", "zlib", "pcre2",
                    "mingw-w64", "gcc-runtime"]
-# What Clerivo.exe may import: Windows' own DLLs, no compiler runtime, no library of its own.
-SYSTEM_DLLS = {"advapi32.dll", "comdlg32.dll", "d3d11.dll", "d3d9.dll", "dwmapi.dll", "dwrite.dll", "dxgi.dll",
+# What Clerivo.exe may import: Windows' own DLLs, no compiler runtime, no library of its own
+# (shcore.dll and the API sets named api-ms-win-* come with Windows 8.1 and later).
+SYSTEM_DLLS = {"shcore.dll", "api-ms-win-core-synch-l1-2-0.dll", "api-ms-win-core-winrt-l1-1-0.dll",
+               "api-ms-win-core-winrt-string-l1-1-0.dll",
+               "advapi32.dll", "comdlg32.dll", "d3d11.dll", "d3d9.dll", "dwmapi.dll", "dwrite.dll", "dxgi.dll",
                "gdi32.dll", "imm32.dll", "kernel32.dll", "msvcrt.dll", "netapi32.dll", "ole32.dll",
                "oleaut32.dll", "setupapi.dll", "shell32.dll", "shlwapi.dll", "user32.dll", "userenv.dll",
                "uxtheme.dll", "version.dll", "winmm.dll", "ws2_32.dll", "wtsapi32.dll", "authz.dll",

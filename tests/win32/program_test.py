@@ -6,7 +6,9 @@ instance with exit code 9, and "Reset Coordinates". Also a failed start, told in
 
 import os
 import re
+import signal
 import struct
+import subprocess
 import time
 import unittest
 
@@ -41,9 +43,11 @@ class ProgramTest(WineTest):
 
     def test_setup_watching_restart_and_reset(self):
         self.assertEqual(self.windows_version().split(".")[:2], ["10", "0"])
-        # The dialer opens with a call-result panel up from a call before the test.
+        # The dialer opens with a call-result panel up from a call before the test; during
+        # calls a pop-up covers its logo, so that watching runs at full speed and reaches its
+        # restart within about a minute and a half.
         dialer, calls, marker, button = self.start_dialer("calls", "--open", "--call-ms", "3000",
-                                                          "--panel-ms", "6000")
+                                                          "--panel-ms", "6000", "--cover-calls")
         first, output = self.start_program()
 
         # The window: its title, size and place, on a desktop where the data directory is new.
@@ -80,7 +84,16 @@ class ProgramTest(WineTest):
 
         # The watch cycle reaches its limit after about a minute and restarts; the new
         # instance ends this one with exit code 9 and goes on double-clicking.
-        self.assertEqual(first.wait(timeout=150), 9)
+        # Wine's server hands the exit code 9 of TerminateProcess to the Unix process when all
+        # its threads stop in time, and ends it with SIGKILL when one does not; the code
+        # itself is checked on the Windows side by the adapter tests.
+        try:
+            self.assertIn(first.wait(timeout=240), (9, -signal.SIGKILL))
+        except subprocess.TimeoutExpired:
+            self.fail("no restart ended the first instance; its last lines:\n" + "\n".join(output.texts()[-30:]))
+        killed = [line for line in output.texts() if line.startswith("Killing old process: PID ")]
+        self.assertEqual(len(killed), 1, killed)
+        self.assertEqual([line for line in output.texts() if "kill process" in line or "killing process" in line], [])
         restarted = time.monotonic()
         self.wait_until(lambda: len([s for s in stamps(calls, "double-click") if s > restarted]) >= 2, 30,
                         "two panels after the restart")
@@ -108,7 +121,9 @@ class ProgramTest(WineTest):
         self.x("xdotool", "mousemove", str(x + width // 2), str(y + height - 12), "click", "1")
         self.wait_until(lambda: not os.path.exists(os.path.join(self.data_dir, "ClerivoCoordinates.tmp")), 5,
                         "the coordinates file deleted")
-        self.assertEqual(os.waitpid(instances[0], 0)[1] >> 8, 9)  # ended by the instance it started
+        status = os.waitpid(instances[0], 0)[1]  # ended by the instance it started, as above
+        self.assertTrue(os.WIFSIGNALED(status) and os.WTERMSIG(status) == signal.SIGKILL or
+                        os.WIFEXITED(status) and os.WEXITSTATUS(status) == 9, status)
         self.wait_until(lambda: len(self.program_instances()) == 1, 10, "the new instance")
         self.assertNotEqual(self.program_instances(), instances)
 

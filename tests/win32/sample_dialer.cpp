@@ -10,7 +10,8 @@
 // Modes: "steady" keeps the panel up until it is double-clicked; "calls" runs calls of
 // --call-ms, each followed by a panel that stays until double-clicked (or --panel-ms
 // passes). --open starts "calls" with a panel up that only a double-click ends, as after a
-// call that came before the test.
+// call that came before the test. With --cover-calls a pop-up covers the logo during the
+// calls (so that watching runs at full speed and reaches its restart sooner).
 #include <windows.h>
 
 #include <chrono>
@@ -25,6 +26,7 @@ namespace {
 const COLORREF kPage = RGB(0xe5, 0xe7, 0xeb);
 const COLORREF kHeader = RGB(0x1f, 0x3a, 0x5f);
 const COLORREF kLogo = RGB(0xf5, 0x9e, 0x0b);
+const COLORREF kPopUp = RGB(0xff, 0xff, 0xff);
 const COLORREF kButtonAway = RGB(0x16, 0xa3, 0x4a);
 const COLORREF kButtonHover = RGB(0x0f, 0x7a, 0x34);
 const RECT kHeaderRect{0, 0, 420, 60};
@@ -44,6 +46,8 @@ struct Dialer {
     int callMs = 2000;
     int panelMs = 6000;
     bool open = false;
+    bool coverCalls = false;
+    bool logoCovered = false;
     HWND window = nullptr;
     HWND button = nullptr;
     bool hover = false;
@@ -72,7 +76,20 @@ POINT centreOnScreen(HWND window, const RECT& rect) {
     return point;
 }
 
+void coverLogo(bool covered) {
+    dialer.logoCovered = covered;
+    InvalidateRect(dialer.window, &kLogoRect, TRUE);
+    UpdateWindow(dialer.window);
+}
+
+// A call: the logo under the pop-up when asked, the panel after --call-ms.
+void startCall() {
+    coverLogo(dialer.coverCalls);
+    SetTimer(dialer.window, kCallEnds, static_cast<UINT>(dialer.callMs), nullptr);
+}
+
 void showPanel(bool timesOut) {
+    coverLogo(false);
     ShowWindow(dialer.button, SW_SHOWNA);
     report("panel shown " + std::to_string(sinceStart()) + " covered 0");
     if (timesOut) SetTimer(dialer.window, kPanelTimesOut, static_cast<UINT>(dialer.panelMs), nullptr);
@@ -84,7 +101,7 @@ void hidePanel() {
     ShowWindow(dialer.button, SW_HIDE);
     dialer.hover = false;
     report("panel hidden " + std::to_string(sinceStart()));
-    if (dialer.calls) SetTimer(dialer.window, kCallEnds, static_cast<UINT>(dialer.callMs), nullptr);
+    if (dialer.calls) startCall();
 }
 
 LRESULT CALLBACK buttonProcedure(HWND window, UINT message, WPARAM w, LPARAM l) {
@@ -125,7 +142,7 @@ LRESULT CALLBACK dialerProcedure(HWND window, UINT message, WPARAM w, LPARAM l) 
         const HDC dc = reinterpret_cast<HDC>(w);
         fill(dc, all, kPage);
         fill(dc, kHeaderRect, kHeader);
-        fill(dc, kLogoRect, kLogo);
+        fill(dc, kLogoRect, dialer.logoCovered ? kPopUp : kLogo);
         return 1;
     }
     case WM_LBUTTONDOWN:
@@ -142,7 +159,7 @@ LRESULT CALLBACK dialerProcedure(HWND window, UINT message, WPARAM w, LPARAM l) 
             if (!dialer.calls || dialer.open) {
                 showPanel(false);
             } else {
-                SetTimer(window, kCallEnds, static_cast<UINT>(dialer.callMs), nullptr);
+                startCall();
             }
         } else if (w == kCallEnds) {
             showPanel(true);
@@ -179,6 +196,7 @@ int main(int argc, char** argv) {
     dialer.callMs = argument(argc, argv, "--call-ms", 2000);
     dialer.panelMs = argument(argc, argv, "--panel-ms", 6000);
     dialer.open = flag(argc, argv, "--open");
+    dialer.coverCalls = flag(argc, argv, "--cover-calls");
     const HINSTANCE instance = GetModuleHandleW(nullptr);
 
     WNDCLASSW page{};
