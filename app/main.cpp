@@ -10,6 +10,7 @@
 #include "app/monitor.h"
 #include "app/process_objects.h"
 #include "app/restart.h"
+#include "app/start_error.h"
 #include "app/wayland_session.h"
 #include "app/start_error.h"
 #include "calibration/setup.h"

@@ -1,39 +1,53 @@
 #!/usr/bin/env bash
 # Builds the release packages into dist/:
 #   Linux    dist/clerivo_<version>_amd64.deb, for Debian 12
-#   Windows  (to come: the zip and the MSI)
+#   Windows  dist/Clerivo-<version>-windows-x64.zip and dist/Clerivo-<version>-windows-x64.msi,
+#            cross-built with mingw-w64 (scripts/build-windows.sh; the first run on a machine
+#            also builds the third-party libraries, about 40 minutes)
 # The version is the one set by project() in CMakeLists.txt.
-#   bash scripts/package.sh               every package this machine can make
-#   bash scripts/package.sh --linux-only  the Debian package alone
+#   bash scripts/package.sh                 every package
+#   bash scripts/package.sh --linux-only    the Debian package alone
+#   bash scripts/package.sh --windows-only  the Windows packages alone
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 dist=$repo/dist
-linux_only=false
-[ "${1:-}" = "--linux-only" ] && linux_only=true
+linux_build=$repo/build-package
+what=${1:-all}
 
-# --- Linux: the Debian package -----------------------------------------------------------
-package_linux() {
-    local build=$repo/build-package
+# The release build for Linux, with Debian's hardening flags; no sanitizers, no tests. The
+# Windows build takes its embed tool from it.
+configure_linux() {
     bash "$repo/tools/install-deps.sh" dpkg-dev librsvg2-bin
-    # Release build with Debian's hardening flags; no sanitizers, no tests.
     local flags
     flags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
     flags=${flags//-ffile-prefix-map=$repo=./}
-    cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCLERIVO_TESTS=OFF -DCMAKE_CXX_FLAGS="$flags" \
+    cmake -S "$repo" -B "$linux_build" -DCMAKE_BUILD_TYPE=Release -DCLERIVO_TESTS=OFF -DCMAKE_CXX_FLAGS="$flags" \
         -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS) -Wl,-z,now" > /dev/null
-    nice -n 10 cmake --build "$build" -j2 --target Clerivo
+}
+
+# --- Linux: the Debian package -----------------------------------------------------------
+package_linux() {
+    nice -n 10 cmake --build "$linux_build" -j2 --target Clerivo
     local version
-    version=$(cat "$build/version.txt")
+    version=$(cat "$linux_build/version.txt")
     mkdir -p "$dist"
-    bash "$repo/packaging/linux/build-deb.sh" "$build/Clerivo" "$version" "$dist/clerivo_${version}_amd64.deb"
+    bash "$repo/packaging/linux/build-deb.sh" "$linux_build/Clerivo" "$version" "$dist/clerivo_${version}_amd64.deb"
 }
 
 # --- Windows: the zip and the MSI ----------------------------------------------------------
 package_windows() {
-    echo "Windows packages: not made by this script yet"
+    bash "$repo/tools/install-deps.sh" wixl msitools zip
+    bash "$repo/scripts/build-windows.sh" "$linux_build" Clerivo
+    local version
+    version=$(cat "$repo/build-win/version.txt")
+    bash "$repo/packaging/windows/build-packages.sh" "$repo/build-win/Clerivo.exe" "$version" \
+        "$(bash "$repo/scripts/build-mingw-deps.sh" --print-prefix)" "$dist"
 }
 
-package_linux
-if [ "$linux_only" = false ]; then
-    package_windows
-fi
+configure_linux
+case $what in
+    all) package_linux; package_windows ;;
+    --linux-only) package_linux ;;
+    --windows-only) package_windows ;;
+    *) echo "usage: package.sh [--linux-only | --windows-only]" >&2; exit 2 ;;
+esac

@@ -4,8 +4,11 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QFile>
+#include <QtEndian>
 #include <QImageReader>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <stdexcept>
@@ -38,6 +41,53 @@ std::filesystem::path writeIconFile(const std::string& iconBase64) {
     // Replaced in one step: an instance starting at the same moment may be reading it.
     calibration::writeWholeFile(path, std::string(bytes.begin(), bytes.end()));
     return path;
+}
+
+QList<QImage> decodeIco(const QByteArray& data) {
+    const auto* bytes = reinterpret_cast<const uchar*>(data.constData());
+    const auto size = static_cast<qsizetype>(data.size());
+    auto u16 = [&](qsizetype at) { return at + 2 <= size ? qFromLittleEndian<quint16>(bytes + at) : 0u; };
+    auto u32 = [&](qsizetype at) { return at + 4 <= size ? qFromLittleEndian<quint32>(bytes + at) : 0u; };
+    QList<QImage> images;
+    if (u16(0) != 0 || u16(2) != 1) return images;  // not an icon file
+    for (quint16 entry = 0; entry < u16(4); ++entry) {
+        const qsizetype at = 6 + 16 * qsizetype(entry);
+        const qsizetype length = u32(at + 8);
+        const qsizetype offset = u32(at + 12);
+        if (offset <= 0 || length <= 0 || offset + length > size) continue;
+        const QByteArray image = data.mid(offset, length);
+        if (image.startsWith("\x89PNG\r\n\x1a\n")) {
+            images.append(QImage::fromData(image, "PNG"));
+            continue;
+        }
+        // A BMP without its file header; its height counts the AND mask below the colours,
+        // which a 32-bit image does not need: its alpha says what shows. Rows go bottom up.
+        const qsizetype header = u32(offset);
+        const int width = static_cast<int>(u32(offset + 4));
+        const int height = static_cast<int>(u32(offset + 8)) / 2;
+        if (header < 40 || u16(offset + 14) != 32 || u32(offset + 16) != 0 || width <= 0 || height <= 0 ||
+            header + qsizetype(width) * height * 4 > length) {
+            continue;
+        }
+        QImage decoded(width, height, QImage::Format_ARGB32);  // B, G, R, A in memory, as in the file
+        for (int row = 0; row < height; ++row) {
+            std::memcpy(decoded.scanLine(height - 1 - row), bytes + offset + header + qsizetype(row) * width * 4,
+                        static_cast<std::size_t>(width) * 4);
+        }
+        images.append(decoded);
+    }
+    images.removeIf([](const QImage& image) { return image.isNull(); });
+    return images;
+}
+
+QIcon loadIconFile(const std::filesystem::path& path) {
+    const QString name = QString::fromStdString(platform::pathText(path));
+    QIcon icon(name);
+    if (!icon.availableSizes().isEmpty()) return icon;
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    for (const QImage& image : decodeIco(file.readAll())) icon.addPixmap(QPixmap::fromImage(image));
+    return icon;
 }
 
 QSize fittedSize(QSize picture) {

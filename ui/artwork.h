@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QIcon>
 #include <QImage>
+#include <QList>
 #include <QPixmap>
 #include <QSize>
 #include <QString>
@@ -11,6 +13,14 @@ namespace ui {
 // The icon step: writes the built-in icon as "ClerivoIcon.ico" into the data directory,
 // replacing what was there, and gives the file's path.
 std::filesystem::path writeIconFile(const std::string& iconBase64);
+
+// The window icon from the icon file. Qt reads .ico files with a plugin, which a static Qt
+// may lack (the Windows build's has no image format plugins); then the file is read here:
+// its 32-bit BMP and its PNG images. Gives a null icon when neither can read it.
+QIcon loadIconFile(const std::filesystem::path& path);
+// The images of .ico data as this reader finds them (BMP entries of 32 bits and PNG
+// entries), in the order of the file's directory.
+QList<QImage> decodeIco(const QByteArray& data);
 
 // The size a picture is shown at: within 230 wide and 400 high, aspect kept, never
 // enlarged; the binding side exact, the other rounded and at least 1.

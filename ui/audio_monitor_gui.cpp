@@ -133,7 +133,7 @@ AudioMonitorGUI::AudioMonitorGUI(QWidget* root_, const PictureTexts& pictures) {
     const auto iconPath = ui::writeIconFile(ICON_BASE64);
     root = root_;
     root->setWindowTitle(QString("Clerivo - ") + kVendorAddress);
-    QIcon icon(QString::fromStdString(platform::pathText(iconPath)));
+    const QIcon icon = ui::loadIconFile(iconPath);
     if (icon.availableSizes().isEmpty()) throw std::runtime_error("cannot set the window icon from " + platform::pathText(iconPath));
     root->setWindowIcon(icon);
     QApplication::processEvents();

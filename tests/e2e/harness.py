@@ -240,17 +240,22 @@ class EndToEndTest(unittest.TestCase):
 
     # --- the programs -----------------------------------------------------------------
 
+    # How the real program and the sample dialer are started (the tests under Wine start
+    # the Windows builds).
+    program_command = (PROGRAM,)
+    dialer_command = (DIALER,)
+
     def start_program(self, **environment):
         """Starts the real program in its data directory, with these variables changed in its
         environment (DISPLAY, say); gives the process and its output, which restarted
         instances share. Their standard error collects in self.errors."""
-        process = self._start([PROGRAM], cwd=self.work, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                              env=dict(self.env, **environment))
+        process = self._start([*self.program_command], cwd=self.work, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, env=dict(self.env, **environment))
         self.errors = Output(process.stderr)
         return process, Output(process.stdout)
 
     def start_dialer(self, *args):
-        process = self._start([DIALER, *args], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        process = self._start([*self.dialer_command, *args], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         output = Output(process.stdout)
         _, ready = output.wait_for(lambda line: line.startswith("ready"), PATIENCE, "the sample dialer")
         words = ready.split()

@@ -154,7 +154,7 @@ FakeServicesTest::FakeServicesTest() {
              std::to_string(reinterpret_cast<std::uintptr_t>(this)));
     std::filesystem::remove_all(root_);
     std::filesystem::create_directories(root_);
-    setEnv("LOCALAPPDATA", root_.string());
+    setEnv("LOCALAPPDATA", root_);
     for (auto* value : {&calibration::targetX3, &calibration::targetY3, &calibration::collectColor6,
                         &calibration::targetX4, &calibration::targetY4, &calibration::collectColor8}) {
         value->reset();

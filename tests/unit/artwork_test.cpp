@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QImageReader>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <fstream>
@@ -30,6 +31,31 @@ TEST(FittedSize, KeepsTheAspectAndNeverEnlarges) {
         {{5000, 1}, {230, 1}},    {{1, 5000}, {1, 400}},
     };
     for (auto [picture, shown] : cases) EXPECT_EQ(ui::fittedSize(picture), shown) << picture.width() << "x" << picture.height();
+}
+
+TEST(IcoReader, ReadsEveryImageOfTheBuiltInIconAsQtsPluginDoes) {
+    WithQtApplication qt;
+    const auto bytes = assets::decodeBase64(assets::ICON_BASE64());
+    const QByteArray data(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+    const QList<QImage> images = ui::decodeIco(data);
+    std::vector<std::pair<int, int>> sizes;
+    for (const QImage& image : images) sizes.emplace_back(image.width(), image.height());
+    EXPECT_EQ(sizes, (std::vector<std::pair<int, int>>{{16, 16}, {24, 24}, {32, 32}, {48, 48}, {64, 64}, {72, 72},
+                                                       {96, 96}, {128, 128}, {256, 256}}));
+    EXPECT_TRUE(ui::decodeIco("not an icon").isEmpty());
+
+    // Where Qt has its ICO plugin, its images are the same, as far as the premultiplied form
+    // that it reads them through keeps them.
+    if (!QImageReader::supportedImageFormats().contains("ico")) GTEST_SKIP() << "this Qt has no ICO plugin";
+    QBuffer buffer;
+    buffer.setData(data);
+    QImageReader reader(&buffer, "ico");
+    ASSERT_EQ(reader.imageCount(), images.size());
+    for (int index = 0; index < reader.imageCount(); ++index) {
+        reader.jumpToImage(index);
+        const QImage fromQt = reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        EXPECT_EQ(fromQt, images[index].convertToFormat(QImage::Format_ARGB32_Premultiplied)) << "image " << index;
+    }
 }
 
 TEST(Lanczos, AConstantColourStaysExactlyConstant) {

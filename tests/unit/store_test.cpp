@@ -140,9 +140,8 @@ protected:
 
 TEST_F(DataDirectoryTest, UnsetLocalAppDataMeansTheHomeDirectory) {
     fakes::unsetEnv("LOCALAPPDATA");
-    const char* home = std::getenv(fakes::kHomeVariable);
-    std::string saved = home ? home : "";
-    fakes::setEnv(fakes::kHomeVariable, scratch.string());
+    const auto saved = fakes::getEnv(fakes::kHomeVariable).value_or("");
+    fakes::setEnv(fakes::kHomeVariable, scratch);
     auto dir = calibration::SCRIPT_DIR();
     fakes::setEnv(fakes::kHomeVariable, saved);
     EXPECT_EQ(dir, scratch / "Clerivo");
@@ -158,13 +157,13 @@ TEST_F(DataDirectoryTest, EmptyLocalAppDataMeansTheWorkingDirectory) {
 }
 
 TEST_F(DataDirectoryTest, AMissingLocalAppDataIsCreatedWithIt) {
-    fakes::setEnv("LOCALAPPDATA", (scratch / "a" / "b").string());
+    fakes::setEnv("LOCALAPPDATA", scratch / "a" / "b");
     EXPECT_EQ(calibration::SCRIPT_DIR(), scratch / "a" / "b" / "Clerivo");
     EXPECT_TRUE(std::filesystem::is_directory(scratch / "a" / "b" / "Clerivo"));
 }
 
 TEST_F(DataDirectoryTest, AFileNamedClerivoMakesEveryOperationFail) {
-    fakes::setEnv("LOCALAPPDATA", scratch.string());
+    fakes::setEnv("LOCALAPPDATA", scratch);
     std::ofstream(scratch / "Clerivo") << "not a directory";
     EXPECT_THROW(calibration::SCRIPT_DIR(), std::runtime_error);
     EXPECT_ANY_THROW(calibration::startCoordsFile({{"targetX3", "1"}}));

@@ -189,9 +189,9 @@ class Win32DataDirectoryTest : public fakes::FakeServicesTest {};
 TEST_F(Win32DataDirectoryTest, LivesUnderLocalAppDataOrTheProfile) {
     EXPECT_EQ(calibration::SCRIPT_DIR(), dataDir());
     fakes::unsetEnv("LOCALAPPDATA");
-    const char* profile = std::getenv("USERPROFILE");
-    ASSERT_NE(profile, nullptr);
-    EXPECT_EQ(calibration::SCRIPT_DIR(), std::filesystem::path(profile) / "Clerivo");
+    const auto profile = fakes::getEnv("USERPROFILE");
+    ASSERT_TRUE(profile.has_value());
+    EXPECT_EQ(calibration::SCRIPT_DIR(), *profile / "Clerivo");
 }
 
 void say(const std::string& line) {

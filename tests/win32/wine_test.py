@@ -3,50 +3,26 @@ low-level mouse hook seeing clicks made with xdotool, and the instance sweep end
 older copy of the test program with exit code 9 before a restart."""
 
 import os
-import subprocess
-import sys
-import tempfile
 import time
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
+from wine_desktop import TESTS, Output, WineTest, windows_path
 
-from harness import EndToEndTest, Output  # noqa: E402
-
-WIN32_BUILD = os.environ.get("CLERIVO_WIN32_BUILD_DIR", "")
-TESTS = os.path.join(WIN32_BUILD, "tests", "win32_adapter_tests.exe")
+ADAPTER_TESTS = os.path.join(TESTS, "win32_adapter_tests.exe")
 
 
-def windows_path(path):
-    return "Z:" + path.replace("/", "\\")
-
-
-@unittest.skipUnless(os.path.exists(TESTS), "no Windows build")
-class WineTest(EndToEndTest):
-    def setUp(self):
-        super().setUp()
-        self.env["WINEPREFIX"] = os.path.join(self.work, "wineprefix")
-        self.env["WINEDEBUG"] = "-all"
-        subprocess.run(["wineboot", "-i"], env=self.env, capture_output=True, timeout=120, check=True)
-
-    def tearDown(self):
-        subprocess.run(["wineserver", "-k"], env=self.env, capture_output=True, timeout=30)
-        super().tearDown()
-
-    def wine(self, *args, **kwargs):
-        return self._start(["wine", *args], cwd=os.path.dirname(TESTS), stdout=subprocess.PIPE,
-                           stderr=subprocess.DEVNULL, **kwargs)
-
+@unittest.skipUnless(os.path.exists(ADAPTER_TESTS), "no Windows build")
+class AdapterTest(WineTest):
     def test_adapters_listener_and_sweep(self):
         for program in ("win32_adapter_tests.exe", "unit_tests.exe"):
             with self.subTest(program=program):
-                run = self.wine(program)
+                run = self.wine(os.path.join(TESTS, program))
                 out = Output(run.stdout)
                 self.assertEqual(run.wait(timeout=300), 0, "\n".join(out.texts()[-40:]))
 
         # A right-click made outside Wine's windows reaches the hook, with its coordinates,
         # also while the handler holds its thread.
-        listening = self.wine("explorer", "/desktop=e2e,1920x1080", "win32_adapter_tests.exe", "listen")
+        listening = self.wine(ADAPTER_TESTS, "listen")
         heard = Output(listening.stdout)
         heard.wait_for(lambda line: line == "listening", 30, "the listener")
         # Clicked until the hook, which is set up after that line, hears a click.
@@ -69,12 +45,10 @@ class WineTest(EndToEndTest):
                                            "click 20 20 left press"])
 
         # The sweep ends the older copy with exit code 9, then a restart waits for its child.
-        older = self.wine("win32_adapter_tests.exe", "idle")
+        older = self.wine(ADAPTER_TESTS, "idle")
         Output(older.stdout).wait_for(lambda line: line == "idle", 60, "the older copy")
         report = os.path.join(self.work, "restart-report")
-        newer = self.wine("win32_adapter_tests.exe", "sweep",
-                          env=dict(self.env, RESTART_REPORT=windows_path(report),
-                                   LOCALAPPDATA=windows_path(self.data_root)))
+        newer = self.wine(ADAPTER_TESTS, "sweep", env=dict(self.env, RESTART_REPORT=windows_path(report)))
         said = Output(newer.stdout)
         self.assertEqual(older.wait(timeout=60), 9)
         self.assertEqual(newer.wait(timeout=60), 0)

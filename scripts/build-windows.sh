@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows program with mingw-w64 into build-win/: Clerivo.exe, with Qt,
+# SDL2_mixer, pixman and the Win32 layer linked in statically and its manifest, icon and
+# version as resources, and (unless targets are named) the tests that run under Wine.
+#   bash scripts/build-windows.sh HOST_BUILD [TARGET...]
+# HOST_BUILD is a configured Linux build directory of this source: its embed tool
+# (embed_base64), built there when needed, turns the assets into code. The
+# third-party libraries come from scripts/build-mingw-deps.sh, which builds them once into a
+# cache outside the repository (about 40 minutes on a fresh two-core machine, mostly Qt),
+# shows its progress and says where the cache is.
+set -euo pipefail
+repo=$(cd "$(dirname "$0")/.." && pwd)
+host=$(cd "${1:?usage: build-windows.sh HOST_BUILD [TARGET...]}" && pwd)
+shift
+build=$repo/build-win
+
+bash "$repo/tools/install-deps.sh" g++-mingw-w64-x86-64-posix
+prefix=$(bash "$repo/scripts/build-mingw-deps.sh" | tail -n 1)
+
+# A build directory made with other libraries starts afresh: CMake keeps the toolchain file
+# and every library path found at the first configure.
+toolchain=$prefix/lib/cmake/Qt6/qt.toolchain.cmake
+if [ -e "$build/CMakeCache.txt" ] && ! grep -qxF "CMAKE_TOOLCHAIN_FILE:FILEPATH=$toolchain" "$build/CMakeCache.txt"; then
+    rm -rf "$build"
+fi
+# Any Linux build's embed tool gives the same code: keep the one this directory was made
+# with, so that the assets are not embedded and the program linked again for nothing.
+embed=$(sed -n 's/^CLERIVO_EMBED_TOOL:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/null || true)
+if [ -z "$embed" ] || [ ! -x "$embed" ]; then
+    nice -n 10 cmake --build "$host" --target embed_base64 > /dev/null
+    embed=$host/embed_base64
+fi
+# pixman's pkg-config file from the cache, never the host's.
+export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig PKG_CONFIG_PATH=
+cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCLERIVO_PLATFORM=win32 \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DQT_HOST_PATH=/usr \
+    -DSDL2_DIR="$prefix/lib/cmake/SDL2" -DSDL2_mixer_DIR="$prefix/lib/cmake/SDL2_mixer" \
+    -DCLERIVO_EMBED_TOOL="$embed" > /dev/null
+targets=()
+for target in "$@"; do targets+=(--target "$target"); done
+nice -n 10 cmake --build "$build" -j2 "${targets[@]}"
+echo "build-windows: $build/Clerivo.exe"

@@ -1,0 +1,96 @@
+// Looks at the Windows desktop for the tests under Wine, where the programs' windows are
+// drawn inside Wine's virtual desktop and X tools cannot see them one by one:
+//   windows             one line per visible top-level window with a title:
+//                       window <state> frame L T R B client X Y W H title <title, UTF-8>
+//                       (state: normal or minimised; client X Y is its place on the screen)
+//   restore <prefix>    restores the window whose title starts with prefix and brings it to
+//                       the front, as a user does from the taskbar
+//   version             the Windows version the system reports: major.minor.build
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string utf8(const std::wstring& text) {
+    if (text.empty()) return {};
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
+                                         nullptr);
+    std::string out(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
+    return out;
+}
+
+std::wstring titleOf(HWND window) {
+    std::wstring title(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+    title.resize(static_cast<std::size_t>(GetWindowTextW(window, title.data(), static_cast<int>(title.size()))));
+    return title;
+}
+
+std::vector<HWND> titledWindows() {
+    std::vector<HWND> found;
+    EnumWindows(
+        [](HWND window, LPARAM list) -> BOOL {
+            if (IsWindowVisible(window) && GetWindowTextLengthW(window) > 0) {
+                reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+int listWindows() {
+    for (HWND window : titledWindows()) {
+        RECT frame;
+        RECT client;
+        GetWindowRect(window, &frame);
+        GetClientRect(window, &client);
+        POINT origin{0, 0};
+        ClientToScreen(window, &origin);
+        std::printf("window %s frame %ld %ld %ld %ld client %ld %ld %ld %ld title %s\n",
+                    IsIconic(window) ? "minimised" : "normal", frame.left, frame.top, frame.right, frame.bottom,
+                    origin.x, origin.y, client.right, client.bottom, utf8(titleOf(window)).c_str());
+    }
+    return 0;
+}
+
+int restore(const std::wstring& prefix) {
+    for (HWND window : titledWindows()) {
+        if (titleOf(window).rfind(prefix, 0) != 0) continue;
+        ShowWindow(window, SW_RESTORE);
+        SetForegroundWindow(window);
+        return 0;
+    }
+    std::fprintf(stderr, "no window titled %s...\n", utf8(prefix).c_str());
+    return 1;
+}
+
+int version() {
+    // RtlGetVersion reports the system's version whatever this program's manifest says.
+    using RtlGetVersion = LONG(WINAPI*)(OSVERSIONINFOW*);
+    auto get = reinterpret_cast<RtlGetVersion>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion")));
+    OSVERSIONINFOW info{};
+    info.dwOSVersionInfoSize = sizeof info;
+    if (get == nullptr || get(&info) != 0) return 1;
+    std::printf("%lu.%lu.%lu\n", info.dwMajorVersion, info.dwMinorVersion, info.dwBuildNumber);
+    return 0;
+}
+
+}  // namespace
+
+int main() {
+    int argc = 0;
+    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);  // any title, in wide characters
+    const std::wstring mode = argc > 1 ? argv[1] : L"";
+    int status = 2;
+    if (mode == L"windows") status = listWindows();
+    if (mode == L"restore" && argc > 2) status = restore(argv[2]);
+    if (mode == L"version") status = version();
+    std::fflush(stdout);
+    return status;
+}

@@ -1,0 +1,164 @@
+"""The Windows packages that scripts/package.sh makes, on Wine's desktop: the zip's files and
+the program started from the folder it was unpacked to; the MSI installed for the user alone
+with msiexec /qn (files, Start-menu shortcut, uninstall entry), the installed program's
+window, a newer MSI replacing it, and msiexec /x removing it all."""
+
+import glob
+import os
+import re
+import shutil
+import subprocess
+import unittest
+import zipfile
+
+from wine_desktop import TITLE, USER_NAME, WineTest, windows_path
+
+SOURCE = os.path.join(os.path.dirname(__file__), "..", "..")
+VERSION = os.environ.get("CLERIVO_VERSION", "")
+DIST = os.environ.get("CLERIVO_DIST_DIR", "")
+NAME = f"Clerivo-{VERSION}-windows-x64"
+ZIP = os.path.join(DIST, NAME + ".zip")
+MSI = os.path.join(DIST, NAME + ".msi")
+
+# Every library linked into Clerivo.exe has a folder of licence texts.
+LICENCE_FOLDERS = ["Qt", "SDL2", "SDL2_mixer", "pixman", "freetype", "harfbuzz-ng", "libpng", "zlib", "pcre2",
+                   "mingw-w64", "gcc-runtime"]
+# What Clerivo.exe may import: Windows' own DLLs, no compiler runtime, no library of its own
+# (shcore.dll and the API sets named api-ms-win-* come with Windows 8.1 and later).
+SYSTEM_DLLS = {"shcore.dll", "api-ms-win-core-synch-l1-2-0.dll", "api-ms-win-core-winrt-l1-1-0.dll",
+               "api-ms-win-core-winrt-string-l1-1-0.dll",
+               "advapi32.dll", "comdlg32.dll", "d3d11.dll", "d3d9.dll", "dwmapi.dll", "dwrite.dll", "dxgi.dll",
+               "gdi32.dll", "imm32.dll", "kernel32.dll", "msvcrt.dll", "netapi32.dll", "ole32.dll",
+               "oleaut32.dll", "setupapi.dll", "shell32.dll", "shlwapi.dll", "user32.dll", "userenv.dll",
+               "uxtheme.dll", "version.dll", "winmm.dll", "ws2_32.dll", "wtsapi32.dll", "authz.dll",
+               "mpr.dll", "dinput8.dll", "winspool.drv", "uiautomationcore.dll", "cfgmgr32.dll"}
+
+
+def unpack(into):
+    with zipfile.ZipFile(ZIP) as archive:
+        archive.extractall(into)
+    return os.path.join(into, NAME)
+
+
+def tree(root):
+    return sorted(os.path.relpath(os.path.join(top, name), root)
+                  for top, _, names in os.walk(root) for name in names)
+
+
+@unittest.skipUnless(os.path.exists(ZIP), "no Windows zip")
+class WindowsZipTest(WineTest):
+    def test_files_licences_and_the_program_run_from_where_it_was_unpacked(self):
+        folder = unpack(os.path.join(self.work, f"{USER_NAME}'s tools"))
+        files = tree(folder)
+        self.assertEqual([f for f in files if "/" not in f],
+                         ["Clerivo.exe", "LICENSE.txt", "SOURCES.txt", "THIRD-PARTY-NOTICES.txt"])
+        for licence in ("LGPL-3.0.txt", "GPL-3.0.txt"):
+            with open(os.path.join(folder, "licenses", licence), "rb") as shipped, \
+                    open(os.path.join(SOURCE, "licenses", licence), "rb") as ours:
+                self.assertEqual(shipped.read(), ours.read())
+        for library in LICENCE_FOLDERS:
+            self.assertTrue([f for f in files if f.startswith(f"licenses/{library}/")], library)
+        with open(os.path.join(folder, "SOURCES.txt")) as f:
+            sources = f.read()
+        self.assertIn(f"Clerivo: https://www.clerivo.example (MIT licence), version {VERSION}, commit ", sources)
+        for package in ("qt6-base_6.4.2+dfsg-10.dsc", "libsdl2_2.26.5+dfsg-1.dsc", "libsdl2-mixer_2.6.2+dfsg-2.dsc",
+                        "pixman_0.42.2-1.dsc"):
+            self.assertIn(package, sources)
+
+        # Self-contained: only Windows' own DLLs.
+        dump = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", os.path.join(folder, "Clerivo.exe")],
+                              capture_output=True, text=True, check=True).stdout
+        imported = {name.lower() for name in re.findall(r"DLL Name: (\S+)", dump)}
+        self.assertLessEqual(imported, SYSTEM_DLLS)
+
+        # Started from the unpacked folder, with another working directory.
+        self._start(["wine", os.path.join(folder, "Clerivo.exe")], cwd=self.work, stdout=subprocess.DEVNULL,
+                    stderr=subprocess.DEVNULL)
+        window = self.window_titled(TITLE, 30)
+        self.assertEqual(window.client[2:], (1000, 600))
+
+
+@unittest.skipUnless(os.path.exists(MSI), "no MSI")
+class WindowsInstallerTest(WineTest):
+    def msiexec(self, *args):
+        return self.run_wine("wine", "msiexec", *args, "/qn", timeout=120, check=False).returncode
+
+    def installed_folder(self):
+        return os.path.join(self.user_profile(), "AppData", "Local", "Programs", "Clerivo")
+
+    def shortcut(self):
+        return os.path.join(self.user_profile(), "AppData", "Roaming", "Microsoft", "Windows", "Start Menu",
+                            "Programs", "Clerivo.lnk")
+
+    def user_profile(self):
+        profiles = [p for p in glob.glob(os.path.join(self.env["WINEPREFIX"], "drive_c", "users", "*"))
+                    if os.path.basename(p) != "Public"]
+        self.assertEqual(len(profiles), 1, profiles)
+        return profiles[0]
+
+    def uninstall_entries(self):
+        """(display name, version) of each uninstall entry named Clerivo. Windows keeps a
+        per-user install's under HKCU; Wine puts it under HKLM."""
+        entries = []
+        for root in ("HKCU", "HKLM"):
+            out = self.run_wine("wine", "reg", "query", root + r"\Software\Microsoft\Windows\CurrentVersion\Uninstall",
+                                "/s", check=False).stdout.decode(errors="replace")
+            for block in re.split(r"\r?\n(?=HKEY_)", out):
+                values = dict(re.findall(r"^[ \t]+(\w+)[ \t]+REG_\w+[ \t]*(.*?)\s*$", block, re.M))
+                if values.get("DisplayName") == "Clerivo":
+                    entries.append((values["DisplayName"], values.get("DisplayVersion"), values.get("Publisher")))
+        return entries
+
+    def newer_msi(self):
+        """The same files as a later version, made as scripts/package.sh makes the MSI."""
+        work = os.path.join(self.work, "newer")
+        folder = unpack(work)
+        shutil.copy(os.path.join(SOURCE, "assets", "clerivo.ico"), work)
+        major, minor, patch = VERSION.split(".")
+        newer = f"{major}.{minor}.{int(patch) + 1}"
+        with open(os.path.join(work, "clerivo.wxs"), "w") as wxs:
+            subprocess.run(["python3", os.path.join(SOURCE, "packaging", "windows", "make-wxs.py"),
+                            os.path.basename(folder), newer, "clerivo.ico"], cwd=work, stdout=wxs, check=True)
+        subprocess.run(["wixl", "-a", "x64", "-o", "newer.msi", "clerivo.wxs"], cwd=work, check=True,
+                        capture_output=True)
+        return os.path.join(work, "newer.msi"), newer
+
+    def test_per_user_install_run_upgrade_and_removal(self):
+        # Marked as needing no elevation: word count 10 is compressed (2) + no elevation (8).
+        summary = subprocess.run(["msiinfo", "suminfo", MSI], capture_output=True, text=True, check=True).stdout
+        self.assertRegex(summary, r"(?m)^Source: 10 \(a\)$")
+        self.assertIn("Template: x64;1033", summary)
+
+        self.assertEqual(self.msiexec("/i", windows_path(MSI)), 0)
+        folder = self.installed_folder()
+        self.assertEqual(tree(folder), tree(unpack(os.path.join(self.work, "unpacked"))))
+        self.assertTrue(os.path.isfile(self.shortcut()))
+        with open(self.shortcut(), "rb") as f:
+            self.assertIn(b"\\AppData\\Local\\Programs\\Clerivo\\Clerivo.exe\0", f.read())  # the target
+        self.assertEqual(self.uninstall_entries(), [("Clerivo", VERSION, "The Clerivo developers")])
+
+        # The installed program starts and shows its window.
+        started = self._start(["wine", os.path.join(folder, "Clerivo.exe")], cwd=self.work,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.assertEqual(self.window_titled(TITLE, 30).client[2:], (1000, 600))
+        for pid in self.program_instances():
+            os.kill(pid, 9)
+        started.wait(timeout=10)
+
+        # A newer MSI replaces it: one entry, the newer version.
+        newer, newer_version = self.newer_msi()
+        self.assertEqual(self.msiexec("/i", windows_path(newer)), 0)
+        self.assertEqual(self.uninstall_entries(), [("Clerivo", newer_version, "The Clerivo developers")])
+        self.assertTrue(os.path.isfile(os.path.join(folder, "Clerivo.exe")))
+
+        # Removal leaves no file, folder, shortcut, entry or key behind.
+        self.assertEqual(self.msiexec("/x", windows_path(newer)), 0)
+        self.assertFalse(os.path.exists(folder))
+        self.assertFalse(os.path.exists(os.path.dirname(folder)))  # Programs, made by the install
+        self.assertFalse(os.path.exists(self.shortcut()))
+        self.assertEqual(self.uninstall_entries(), [])
+        self.assertNotEqual(self.run_wine("wine", "reg", "query", r"HKCU\Software\Clerivo", check=False).returncode, 0)
+
+
+if __name__ == "__main__":
+    unittest.main()

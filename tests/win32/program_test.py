@@ -1,0 +1,151 @@
+"""Clerivo.exe on a Windows desktop (Wine's) beside the Win32 sample dialer, as an agent
+meets it: the window, the guided setup by two right-clicks, the coordinates file under a
+profile whose user name is not ASCII, the voice prompts, every call-result panel
+double-clicked once and nothing clicked between panels, the restart that ends the older
+instance with exit code 9, and "Reset Coordinates". Also a failed start, told in a file."""
+
+import os
+import re
+import signal
+import struct
+import subprocess
+import time
+import unittest
+
+from wine_desktop import PROGRAM, TESTS, TITLE, USER_NAME, WIN32_BUILD, WINDOWS_DATA_DIR, WineTest, finished_file
+
+DIALER = os.path.join(TESTS, "sample_dialer.exe")
+
+
+def stamps(output, prefix):
+    return [stamp for stamp, line in output.lines if line.startswith(prefix)]
+
+
+@unittest.skipUnless(os.path.exists(PROGRAM) and os.path.exists(DIALER), "no Windows build")
+class ProgramTest(WineTest):
+    program_command = ("wine", PROGRAM)
+    dialer_command = ("wine", DIALER)
+
+    def file_lines(self, name):
+        try:
+            with open(os.path.join(self.data_dir, name), "rb") as f:
+                return f.read().decode().splitlines()
+        except FileNotFoundError:
+            return []
+
+    def wait_until(self, condition, timeout, what):
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            if condition():
+                return
+            time.sleep(0.1)
+        raise AssertionError(f"timed out after {timeout} s waiting for {what}")
+
+    def test_setup_watching_restart_and_reset(self):
+        self.assertEqual(self.windows_version().split(".")[:2], ["10", "0"])
+        # The dialer opens with a call-result panel up from a call before the test; during
+        # calls a pop-up covers its logo, so that watching runs at full speed and reaches its
+        # restart within about a minute and a half.
+        dialer, calls, marker, button = self.start_dialer("calls", "--open", "--call-ms", "3000",
+                                                          "--panel-ms", "6000", "--cover-calls")
+        first, output = self.start_program()
+
+        # The window: its title, size and place, on a desktop where the data directory is new.
+        window = self.window_titled(TITLE, minimised=False)
+        self.assertEqual(window.client[2:], (1000, 600))
+        left, top, right, _ = window.frame
+        self.assertEqual((left + right, top), (1920, 1080 // 2 - 300))  # centred across; its top as placed
+        output.wait_for(lambda line: line == "passing to check coords", 20, "the sweep")
+        self.assertRegex(output.texts()[0], r"^Newest process found: PID \d+ \(Created at ")
+
+        # Step 1 plays its prompt (the disk driver creates the audio file), then listens.
+        self.window_titled(TITLE, 10, minimised=False)
+        self.wait_until(lambda: os.path.exists(self.audio_file) and os.path.getsize(self.audio_file) > 0, 10,
+                        "the first prompt")
+        time.sleep(1.0)
+        self.right_click(marker)
+        self.wait_until(lambda: len(self.file_lines("creatingCoords.tmp")) == 4, 10, "step 1 to finish")
+        time.sleep(1.5)  # step 2 brings the window back up and listens
+        self.screenshot(os.path.join(WIN32_BUILD, "windows-desktop.png"))  # the README's picture
+        self.right_click(button)
+        calls.wait_for(lambda line: line.startswith("double-click"), 15, "the open panel double-clicked")
+
+        with open(os.path.join(self.data_dir, "ClerivoCoordinates.tmp"), "rb") as f:
+            self.assertEqual(f.read(), finished_file(marker, button).encode())
+        self.assertFalse(os.path.exists(os.path.join(self.data_dir, "creatingCoords.tmp")))
+        self.assertIn(USER_NAME, self.data_dir)
+        self.assertTrue(self.window_titled(TITLE, 5).minimised)
+
+        # Both prompts went into the audio file (16-bit stereo at 44.1 kHz): not silence.
+        with open(self.audio_file, "rb") as f:
+            audio = f.read()
+        samples = struct.unpack(f"<{len(audio) // 2}h", audio[:len(audio) // 2 * 2])
+        self.assertGreater(sum(1 for s in samples if abs(s) > 1000), 44100)
+
+        # The watch cycle reaches its limit after about a minute and restarts; the new
+        # instance ends this one with exit code 9 and goes on double-clicking.
+        # Wine's server hands the exit code 9 of TerminateProcess to the Unix process when all
+        # its threads stop in time, and ends it with SIGKILL when one does not; the code
+        # itself is checked on the Windows side by the adapter tests.
+        try:
+            self.assertIn(first.wait(timeout=240), (9, -signal.SIGKILL))
+        except subprocess.TimeoutExpired:
+            self.fail("no restart ended the first instance; its last lines:\n" + "\n".join(output.texts()[-30:]))
+        killed = [line for line in output.texts() if line.startswith("Killing old process: PID ")]
+        self.assertEqual(len(killed), 1, killed)
+        self.assertEqual([line for line in output.texts() if "kill process" in line or "killing process" in line], [])
+        restarted = time.monotonic()
+        self.wait_until(lambda: len([s for s in stamps(calls, "double-click") if s > restarted]) >= 2, 30,
+                        "two panels after the restart")
+        instances = self.program_instances()
+        self.assertEqual(len(instances), 1)
+
+        # Every panel double-clicked exactly once, and not one press between panels.
+        time.sleep(0.5)
+        shown = stamps(calls, "panel shown")
+        hidden = stamps(calls, "panel hidden")
+        clicks = stamps(calls, "double-click")
+        self.assertGreaterEqual(len(clicks), 6)
+        for number, appeared in enumerate(shown):
+            gone = next((h for h in hidden if h >= appeared), None)
+            if gone is not None:
+                self.assertEqual(len([c for c in clicks if appeared <= c <= gone]), 1, f"panel {number}")
+        self.assertEqual(len(clicks), len(hidden))  # no panel went unanswered
+        self.assertEqual([line for line in calls.texts() if line.startswith("press")], [])
+
+        # Reset: the agent brings the window back and clicks "Reset Coordinates".
+        self.run_wine("wine", os.path.join(TESTS, "desktop_probe.exe"), "restore", "Clerivo - ")
+        window = self.window_titled(TITLE, 5, minimised=False)
+        time.sleep(0.5)
+        x, y, width, height = window.client
+        self.x("xdotool", "mousemove", str(x + width // 2), str(y + height - 12), "click", "1")
+        self.wait_until(lambda: not os.path.exists(os.path.join(self.data_dir, "ClerivoCoordinates.tmp")), 5,
+                        "the coordinates file deleted")
+        status = os.waitpid(instances[0], 0)[1]  # ended by the instance it started, as above
+        self.assertTrue(os.WIFSIGNALED(status) and os.WTERMSIG(status) == signal.SIGKILL or
+                        os.WIFEXITED(status) and os.WEXITSTATUS(status) == 9, status)
+        self.wait_until(lambda: len(self.program_instances()) == 1, 10, "the new instance")
+        self.assertNotEqual(self.program_instances(), instances)
+
+        # The new instance is in step 1: a right-click on the marker starts a new file.
+        self.window_titled(TITLE, 15, minimised=False)
+        time.sleep(2.0)
+        self.right_click(marker)
+        self.wait_until(lambda: len(self.file_lines("creatingCoords.tmp")) >= 3, 10, "step 1 again")
+        self.assertEqual(self.file_lines("creatingCoords.tmp")[:3],
+                         [f"targetX3={marker[0]}", f"targetY3={marker[1]}", "collectColor5=(245, 158, 11)"])
+
+    def test_a_failed_start_is_written_to_the_data_directory(self):
+        # The icon file cannot be written where a directory of its name stands.
+        os.makedirs(os.path.join(self.data_dir, "ClerivoIcon.ico"))
+        process, _ = self.start_program()
+        self.assertEqual(process.wait(timeout=60), 1)
+        lines = self.file_lines("ClerivoStartErrors.log")
+        self.assertEqual(len(lines), 1, lines)
+        # The reason names the icon's path, the profile's name in it intact.
+        icon = WINDOWS_DATA_DIR + "\\ClerivoIcon.ico"
+        self.assertRegex(lines[0], r"^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d Clerivo could not start: .*" + re.escape(icon))
+
+
+if __name__ == "__main__":
+    unittest.main()
