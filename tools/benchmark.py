@@ -28,12 +28,10 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "demo"))
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "demo"))
 if len(sys.argv) > 1:
     os.environ["CLERIVO_BUILD_DIR"] = os.path.abspath(sys.argv[1])
 
 import harness  # noqa: E402
-import journey  # noqa: E402
 import journey  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))

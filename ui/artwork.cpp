@@ -35,11 +35,30 @@ PixmanImage wrap(QImage& image) {
 
 }  // namespace
 
+namespace {
+
+// Whether the file is a plain file holding exactly these bytes.
+bool holds(const std::filesystem::path& path, const std::string& content) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error) || std::filesystem::file_size(path, error) != content.size()) {
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    const std::string found(std::istreambuf_iterator<char>(in), {});
+    return !in.bad() && found == content;
+}
+
+}  // namespace
+
 std::filesystem::path writeIconFile(const std::string& iconBase64) {
     const auto bytes = assets::decodeBase64(iconBase64);
+    const std::string content(bytes.begin(), bytes.end());
     const auto path = calibration::SCRIPT_DIR() / "ClerivoIcon.ico";
+    // Nearly every start (one a minute, at each restart) finds the file as an earlier one
+    // wrote it; writing and syncing the same bytes again would only hold up the window.
+    if (holds(path, content)) return path;
     // Replaced in one step: an instance starting at the same moment may be reading it.
-    calibration::writeWholeFile(path, std::string(bytes.begin(), bytes.end()));
+    calibration::writeWholeFile(path, content);
     return path;
 }
 

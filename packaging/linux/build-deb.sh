@@ -71,7 +71,9 @@ cp "$here/control" "$work/debian/control"
     cd "$work"
     mkdir -p debian/clerivo/DEBIAN
     dpkg-shlibdeps -Tdebian/clerivo.substvars debian/clerivo/usr/bin/clerivo
-    echo "misc:Depends=" >> debian/clerivo.substvars
+    # SDL2 and SDL2_mixer are loaded at the first voice prompt, so the executable does not
+    # name them and dpkg-shlibdeps cannot find them.
+    echo "misc:Depends=libsdl2-2.0-0, libsdl2-mixer-2.0-0" >> debian/clerivo.substvars
     dpkg-gencontrol -pclerivo -Tdebian/clerivo.substvars -Pdebian/clerivo
 )
 (cd "$root" && find usr -type f -print0 | LC_ALL=C sort -z | xargs -0 md5sum) > "$root/DEBIAN/md5sums"

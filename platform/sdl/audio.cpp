@@ -5,44 +5,107 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#if CLERIVO_SDL_AT_FIRST_PROMPT
+#include <dlfcn.h>
+#endif
+
 #include <stdexcept>
 #include <string>
 
 namespace platform::sdl {
+
+struct SdlAudio::Api {
+    decltype(&SDL_SetMainReady) setMainReady;
+    decltype(&SDL_InitSubSystem) initSubSystem;
+    decltype(&SDL_GetError) getError;
+    decltype(&SDL_RWFromConstMem) rwFromConstMem;
+    decltype(&Mix_OpenAudio) openAudio;
+    decltype(&Mix_AllocateChannels) allocateChannels;
+    decltype(&Mix_Playing) playing;
+    decltype(&Mix_GetChunk) getChunk;
+    decltype(&Mix_FreeChunk) freeChunk;
+    decltype(&Mix_LoadWAV_RW) loadWav;
+    decltype(&Mix_PlayChannelTimed) playChannelTimed;
+};
+
 namespace {
 
-std::runtime_error failure(const char* call) { return std::runtime_error(std::string(call) + ": " + Mix_GetError()); }
+#if CLERIVO_SDL_AT_FIRST_PROMPT
+// SDL2_mixer's soname; SDL2 comes with it as its dependency, and dlsym on the mixer's handle
+// finds SDL2's functions there too.
+constexpr const char* kMixer = "libSDL2_mixer-2.0.so.0";
+
+template <typename Function>
+void resolve(void* library, const char* name, Function& function) {
+    function = reinterpret_cast<Function>(::dlsym(library, name));
+    if (function == nullptr) throw std::runtime_error(std::string(kMixer) + " lacks " + name);
+}
+
+SdlAudio::Api loadApi() {
+    // Kept loaded until the process ends: its audio thread runs from then on.
+    void* library = ::dlopen(kMixer, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) throw std::runtime_error(std::string("cannot load ") + kMixer + ": " + ::dlerror());
+    SdlAudio::Api api{};
+    resolve(library, "SDL_SetMainReady", api.setMainReady);
+    resolve(library, "SDL_InitSubSystem", api.initSubSystem);
+    resolve(library, "SDL_GetError", api.getError);
+    resolve(library, "SDL_RWFromConstMem", api.rwFromConstMem);
+    resolve(library, "Mix_OpenAudio", api.openAudio);
+    resolve(library, "Mix_AllocateChannels", api.allocateChannels);
+    resolve(library, "Mix_Playing", api.playing);
+    resolve(library, "Mix_GetChunk", api.getChunk);
+    resolve(library, "Mix_FreeChunk", api.freeChunk);
+    resolve(library, "Mix_LoadWAV_RW", api.loadWav);
+    resolve(library, "Mix_PlayChannelTimed", api.playChannelTimed);
+    return api;
+}
+#else
+SdlAudio::Api loadApi() {
+    return {&SDL_SetMainReady, &SDL_InitSubSystem, &SDL_GetError,         &SDL_RWFromConstMem,
+            &Mix_OpenAudio,    &Mix_AllocateChannels, &Mix_Playing,      &Mix_GetChunk,
+            &Mix_FreeChunk,    &Mix_LoadWAV_RW,       &Mix_PlayChannelTimed};
+}
+#endif
+
+constexpr int kChannels = 8;
 
 }  // namespace
 
+SdlAudio::SdlAudio() = default;
+SdlAudio::~SdlAudio() = default;
+
 void SdlAudio::play(std::vector<std::uint8_t> wave) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!opened_) {
-        SDL_SetMainReady();  // main is the program's own (SDL_MAIN_HANDLED)
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) throw std::runtime_error(std::string("SDL_InitSubSystem(audio): ") + SDL_GetError());
-        if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 2048) != 0) throw failure("Mix_OpenAudio");
-        Mix_AllocateChannels(8);
-        opened_ = true;
+    if (!api_) {
+        auto api = std::make_unique<Api>(loadApi());
+        auto failure = [&api](const char* call) { return std::runtime_error(std::string(call) + ": " + api->getError()); };
+        api->setMainReady();  // main is the program's own (SDL_MAIN_HANDLED)
+        if (api->initSubSystem(SDL_INIT_AUDIO) != 0) throw failure("SDL_InitSubSystem(audio)");
+        if (api->openAudio(44100, AUDIO_S16SYS, 2, 2048) != 0) throw failure("Mix_OpenAudio");
+        api->allocateChannels(kChannels);
+        api_ = std::move(api);
     }
+    const Api& sdl = *api_;
+    auto failure = [&sdl](const char* call) { return std::runtime_error(std::string(call) + ": " + sdl.getError()); };
     // Free the prompts that have finished before adding another.
     for (auto it = chunks_.begin(); it != chunks_.end();) {
         bool playing = false;
-        for (int channel = 0; channel < 8; ++channel) {
-            playing = playing || (Mix_Playing(channel) && Mix_GetChunk(channel) == *it);
+        for (int channel = 0; channel < kChannels; ++channel) {
+            playing = playing || (sdl.playing(channel) && sdl.getChunk(channel) == *it);
         }
         if (playing) {
             ++it;
         } else {
-            Mix_FreeChunk(*it);
+            sdl.freeChunk(*it);
             it = chunks_.erase(it);
         }
     }
-    SDL_RWops* source = SDL_RWFromConstMem(wave.data(), static_cast<int>(wave.size()));
-    if (source == nullptr) throw std::runtime_error(std::string("SDL_RWFromConstMem: ") + SDL_GetError());
-    Mix_Chunk* chunk = Mix_LoadWAV_RW(source, 1);
+    SDL_RWops* source = sdl.rwFromConstMem(wave.data(), static_cast<int>(wave.size()));
+    if (source == nullptr) throw failure("SDL_RWFromConstMem");
+    Mix_Chunk* chunk = sdl.loadWav(source, 1);
     if (chunk == nullptr) throw failure("Mix_LoadWAV_RW");
-    if (Mix_PlayChannel(-1, chunk, 0) < 0) {
-        Mix_FreeChunk(chunk);
+    if (sdl.playChannelTimed(-1, chunk, 0, -1) < 0) {
+        sdl.freeChunk(chunk);
         throw failure("Mix_PlayChannel");
     }
     chunks_.push_back(chunk);

@@ -58,8 +58,9 @@ class PackageContentsTest(unittest.TestCase):
         self.assertEqual([self.field(f) for f in ("Package", "Version", "Architecture")],
                          ["clerivo", VERSION, "amd64"])
 
-    def test_dependencies_come_from_the_executable(self):
-        depends = [entry.split(" ")[0] for entry in self.field("Depends").split(", ")]
+    def test_dependencies_are_the_libraries_it_uses(self):
+        # Those the executable names, and SDL2 with SDL2_mixer, loaded at the first prompt.
+        depends = sorted(entry.split(" ")[0] for entry in self.field("Depends").split(", "))
         self.assertEqual(depends, ["libc6", "libgcc-s1", "libpixman-1-0", "libqt6core6", "libqt6gui6",
                                    "libqt6widgets6", "libsdl2-2.0-0", "libsdl2-mixer-2.0-0", "libstdc++6",
                                    "libx11-6", "libxext6", "libxrandr2", "libxtst6"])

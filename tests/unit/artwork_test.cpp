@@ -5,6 +5,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <chrono>
 #include <fstream>
 
 #include "assets/assets.h"
@@ -117,14 +118,23 @@ TEST_F(ArtworkTest, TheBuiltInPicturesAllComeOutAt230) {
     EXPECT_EQ(image->pixmap().size(), QSize(230, 230));
 }
 
-TEST_F(ArtworkTest, AChangedIconFileIsReplacedAtTheNextStart) {
-    std::filesystem::create_directories(dataDir());
-    std::ofstream(dataDir() / "ClerivoIcon.ico") << "changed by the user";
-    QWidget root;
-    AudioMonitorGUI gui(&root);
+TEST_F(ArtworkTest, AChangedIconFileIsReplacedAtTheNextStartAndAnIntactOneLeftAlone) {
     const auto bytes = assets::decodeBase64(assets::ICON_BASE64());
-    EXPECT_EQ(readFile(dataDir() / "ClerivoIcon.ico"), std::string(bytes.begin(), bytes.end()));
-    EXPECT_FALSE(root.windowIcon().isNull());
+    const std::string icon(bytes.begin(), bytes.end());
+    const auto path = dataDir() / "ClerivoIcon.ico";
+    const auto longAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 365);
+    std::filesystem::create_directories(dataDir());
+    // Cut short by one byte, then one byte changed: both are written again; the icon as
+    // built in is not touched (its time stays where the test put it).
+    for (const std::string& found : {icon.substr(0, icon.size() - 1), "X" + icon.substr(1), icon}) {
+        std::ofstream(path, std::ios::binary) << found;
+        std::filesystem::last_write_time(path, longAgo);
+        QWidget root;
+        AudioMonitorGUI gui(&root);
+        EXPECT_EQ(readFile(path), icon);
+        EXPECT_EQ(std::filesystem::last_write_time(path) == longAgo, found == icon) << found.size();
+        EXPECT_FALSE(root.windowIcon().isNull());
+    }
 }
 
 }  // namespace
