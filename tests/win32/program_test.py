@@ -127,7 +127,13 @@ class ProgramTest(WineTest):
         self.wait_until(lambda: len(self.program_instances()) == 1, 10, "the new instance")
         self.assertNotEqual(self.program_instances(), instances)
 
-        # The new instance is in step 1: a right-click on the marker starts a new file.
+        # The new instance is in step 1: a right-click on the marker starts a new file. The
+        # next call's pop-up could cover the logo at any moment, so a dialer that keeps its
+        # logo in view takes the old one's place for this.
+        dialer.kill()
+        dialer.wait()
+        _, _, marker_now, _ = self.start_dialer("steady")
+        self.assertEqual(marker_now, marker)
         self.window_titled(TITLE, 15, minimised=False)
         time.sleep(2.0)
         self.right_click(marker)
