@@ -12,7 +12,6 @@
 #include "app/restart.h"
 #include "app/start_error.h"
 #include "app/wayland_session.h"
-#include "app/start_error.h"
 #include "calibration/setup.h"
 #include "platform/sdl/audio.h"
 #include "platform/services.h"

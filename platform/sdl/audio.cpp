@@ -69,6 +69,10 @@ SdlAudio::Api loadApi() {
 
 constexpr int kChannels = 8;
 
+std::runtime_error failure(const SdlAudio::Api& sdl, const char* call) {
+    return std::runtime_error(std::string(call) + ": " + sdl.getError());
+}
+
 }  // namespace
 
 SdlAudio::SdlAudio() = default;
@@ -78,15 +82,13 @@ void SdlAudio::play(std::vector<std::uint8_t> wave) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!api_) {
         auto api = std::make_unique<Api>(loadApi());
-        auto failure = [&api](const char* call) { return std::runtime_error(std::string(call) + ": " + api->getError()); };
         api->setMainReady();  // main is the program's own (SDL_MAIN_HANDLED)
-        if (api->initSubSystem(SDL_INIT_AUDIO) != 0) throw failure("SDL_InitSubSystem(audio)");
-        if (api->openAudio(44100, AUDIO_S16SYS, 2, 2048) != 0) throw failure("Mix_OpenAudio");
+        if (api->initSubSystem(SDL_INIT_AUDIO) != 0) throw failure(*api, "SDL_InitSubSystem(audio)");
+        if (api->openAudio(44100, AUDIO_S16SYS, 2, 2048) != 0) throw failure(*api, "Mix_OpenAudio");
         api->allocateChannels(kChannels);
         api_ = std::move(api);
     }
     const Api& sdl = *api_;
-    auto failure = [&sdl](const char* call) { return std::runtime_error(std::string(call) + ": " + sdl.getError()); };
     // Free the prompts that have finished before adding another.
     for (auto it = chunks_.begin(); it != chunks_.end();) {
         bool playing = false;
@@ -101,12 +103,12 @@ void SdlAudio::play(std::vector<std::uint8_t> wave) {
         }
     }
     SDL_RWops* source = sdl.rwFromConstMem(wave.data(), static_cast<int>(wave.size()));
-    if (source == nullptr) throw failure("SDL_RWFromConstMem");
+    if (source == nullptr) throw failure(sdl, "SDL_RWFromConstMem");
     Mix_Chunk* chunk = sdl.loadWav(source, 1);
-    if (chunk == nullptr) throw failure("Mix_LoadWAV_RW");
+    if (chunk == nullptr) throw failure(sdl, "Mix_LoadWAV_RW");
     if (sdl.playChannelTimed(-1, chunk, 0, -1) < 0) {
         sdl.freeChunk(chunk);
-        throw failure("Mix_PlayChannel");
+        throw failure(sdl, "Mix_PlayChannel");
     }
     chunks_.push_back(chunk);
 }

@@ -245,6 +245,15 @@ class EndToEndTest(unittest.TestCase):
     program_command = (PROGRAM,)
     dialer_command = (DIALER,)
 
+    def wait_until(self, condition, what, timeout=PATIENCE):
+        """Waits until condition() holds: a patience for what must come, never a measure of
+        how soon it comes (the benchmark measures that)."""
+        end = time.monotonic() + timeout
+        while not condition():
+            if time.monotonic() >= end:
+                raise AssertionError(f"timed out after {timeout} s waiting for {what}")
+            time.sleep(0.1)
+
     def start_program(self, **environment):
         """Starts the real program in its data directory, with these variables changed in its
         environment (DISPLAY, say); gives the process and its output, which restarted

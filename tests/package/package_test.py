@@ -13,7 +13,6 @@ import struct
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
@@ -223,10 +222,8 @@ class InstalledProgramTest(EndToEndTest):
 
         # and it goes on watching.
         _, kill_line = output.wait_for(lambda line: line.startswith("Killing old process"), 1, "the kill line")
-        end = time.monotonic() + 10
-        while "checking color" not in output.texts()[output.texts().index(kill_line):]:
-            self.assertLess(time.monotonic(), end, "no watching after the restart")
-            time.sleep(0.1)
+        self.wait_until(lambda: "checking color" in output.texts()[output.texts().index(kill_line):],
+                        "watching after the restart")
 
 
 if __name__ == "__main__":

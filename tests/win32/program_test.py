@@ -33,14 +33,6 @@ class ProgramTest(WineTest):
         except FileNotFoundError:
             return []
 
-    def wait_until(self, condition, timeout, what):
-        end = time.monotonic() + timeout
-        while time.monotonic() < end:
-            if condition():
-                return
-            time.sleep(0.1)
-        raise AssertionError(f"timed out after {timeout} s waiting for {what}")
-
     def test_setup_watching_restart_and_reset(self):
         self.assertEqual(self.windows_version().split(".")[:2], ["10", "0"])
         # The dialer opens with a call-result panel up from a call before the test; during
@@ -60,11 +52,11 @@ class ProgramTest(WineTest):
 
         # Step 1 plays its prompt (the disk driver creates the audio file), then listens.
         self.window_titled(TITLE, 10, minimised=False)
-        self.wait_until(lambda: os.path.exists(self.audio_file) and os.path.getsize(self.audio_file) > 0, 10,
+        self.wait_until(lambda: os.path.exists(self.audio_file) and os.path.getsize(self.audio_file) > 0,
                         "the first prompt")
         time.sleep(1.0)
         self.right_click(marker)
-        self.wait_until(lambda: len(self.file_lines("creatingCoords.tmp")) == 4, 10, "step 1 to finish")
+        self.wait_until(lambda: len(self.file_lines("creatingCoords.tmp")) == 4, "step 1 to finish")
         time.sleep(1.5)  # step 2 brings the window back up and listens
         self.screenshot(os.path.join(WIN32_BUILD, "windows-desktop.png"))  # the README's picture
         self.right_click(button)
@@ -95,7 +87,7 @@ class ProgramTest(WineTest):
         self.assertEqual(len(killed), 1, killed)
         self.assertEqual([line for line in output.texts() if "kill process" in line or "killing process" in line], [])
         restarted = time.monotonic()
-        self.wait_until(lambda: len([s for s in stamps(calls, "double-click") if s > restarted]) >= 2, 30,
+        self.wait_until(lambda: len([s for s in stamps(calls, "double-click") if s > restarted]) >= 2,
                         "two panels after the restart")
         instances = self.program_instances()
         self.assertEqual(len(instances), 1)
@@ -119,12 +111,12 @@ class ProgramTest(WineTest):
         time.sleep(0.5)
         x, y, width, height = window.client
         self.x("xdotool", "mousemove", str(x + width // 2), str(y + height - 12), "click", "1")
-        self.wait_until(lambda: not os.path.exists(os.path.join(self.data_dir, "ClerivoCoordinates.tmp")), 5,
+        self.wait_until(lambda: not os.path.exists(os.path.join(self.data_dir, "ClerivoCoordinates.tmp")),
                         "the coordinates file deleted")
         status = os.waitpid(instances[0], 0)[1]  # ended by the instance it started, as above
         self.assertTrue(os.WIFSIGNALED(status) and os.WTERMSIG(status) == signal.SIGKILL or
                         os.WIFEXITED(status) and os.WEXITSTATUS(status) == 9, status)
-        self.wait_until(lambda: len(self.program_instances()) == 1, 10, "the new instance")
+        self.wait_until(lambda: len(self.program_instances()) == 1, "the new instance")
         self.assertNotEqual(self.program_instances(), instances)
 
         # The new instance is in step 1: a right-click on the marker starts a new file. The
@@ -137,7 +129,7 @@ class ProgramTest(WineTest):
         self.window_titled(TITLE, 15, minimised=False)
         time.sleep(2.0)
         self.right_click(marker)
-        self.wait_until(lambda: len(self.file_lines("creatingCoords.tmp")) >= 3, 10, "step 1 again")
+        self.wait_until(lambda: len(self.file_lines("creatingCoords.tmp")) >= 3, "step 1 again")
         self.assertEqual(self.file_lines("creatingCoords.tmp")[:3],
                          [f"targetX3={marker[0]}", f"targetY3={marker[1]}", "collectColor5=(245, 158, 11)"])
 

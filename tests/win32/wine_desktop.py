@@ -88,10 +88,8 @@ class WineTest(EndToEndTest):
         # bring it up, and clicks would reach no Windows program.
         self._start(["wine", "explorer", "/desktop=Default,1920x1080"], stdout=subprocess.DEVNULL,
                     stderr=subprocess.DEVNULL)
-        end = time.monotonic() + 30
-        while not re.search(r'\("explorer\.exe" "explorer\.exe"\)\s+1920x1080\+0\+0', self.x("xwininfo", "-root", "-tree")):
-            self.assertLess(time.monotonic(), end, "Wine's desktop did not appear")
-            time.sleep(0.2)
+        self.wait_until(lambda: re.search(r'\("explorer\.exe" "explorer\.exe"\)\s+1920x1080\+0\+0',
+                                          self.x("xwininfo", "-root", "-tree")), "Wine's desktop")
 
     def tearDown(self):
         subprocess.run(["wineserver", "-k"], env=self.env, capture_output=True, timeout=30)
