@@ -8,10 +8,14 @@ namespace {
 
 const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
+constexpr int kSkipped = -1;
+constexpr int kPadding = -2;
+
 constexpr std::array<int, 256> decodingTable() {
     std::array<int, 256> table{};
-    for (auto& entry : table) entry = -1;
+    for (auto& entry : table) entry = kSkipped;
     for (int i = 0; i < 64; ++i) table[static_cast<unsigned char>(kAlphabet[i])] = i;
+    table['='] = kPadding;
     return table;
 }
 
@@ -19,24 +23,26 @@ constexpr std::array<int, 256> decodingTable() {
 
 std::vector<std::uint8_t> decodeBase64(const std::string& text) {
     static constexpr auto table = decodingTable();
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(text.size() / 4 * 3);
+    // Sized for the most the text can hold and cut to what it held: the built-in artwork
+    // is decoded at every start, so each byte is written in place.
+    std::vector<std::uint8_t> bytes(text.size() / 4 * 3 + 3);
+    std::uint8_t* out = bytes.data();
     std::uint32_t bits = 0;
     std::size_t count = 0;
     std::size_t padding = 0;
     for (unsigned char c : text) {
-        if (c == '=') {
-            ++padding;
+        const int value = table[c];
+        if (value < 0) {
+            if (value == kPadding) ++padding;
             continue;
         }
-        const int value = table[c];
-        if (value < 0) continue;
         if (padding > 0) throw std::invalid_argument("Invalid base64-encoded string: data after padding");
         bits = (bits << 6) | static_cast<std::uint32_t>(value);
-        if (++count % 4 == 0) {
-            bytes.push_back(static_cast<std::uint8_t>(bits >> 16));
-            bytes.push_back(static_cast<std::uint8_t>(bits >> 8));
-            bytes.push_back(static_cast<std::uint8_t>(bits));
+        if ((++count & 3) == 0) {
+            out[0] = static_cast<std::uint8_t>(bits >> 16);
+            out[1] = static_cast<std::uint8_t>(bits >> 8);
+            out[2] = static_cast<std::uint8_t>(bits);
+            out += 3;
             bits = 0;
         }
     }
@@ -48,14 +54,15 @@ std::vector<std::uint8_t> decodeBase64(const std::string& text) {
                                     std::to_string(count) + ") cannot be 1 more than a multiple of 4");
     case 2:
         if (padding < 2) throw std::invalid_argument("Incorrect padding");
-        bytes.push_back(static_cast<std::uint8_t>(bits >> 4));
+        *out++ = static_cast<std::uint8_t>(bits >> 4);
         break;
     case 3:
         if (padding < 1) throw std::invalid_argument("Incorrect padding");
-        bytes.push_back(static_cast<std::uint8_t>(bits >> 10));
-        bytes.push_back(static_cast<std::uint8_t>(bits >> 2));
+        *out++ = static_cast<std::uint8_t>(bits >> 10);
+        *out++ = static_cast<std::uint8_t>(bits >> 2);
         break;
     }
+    bytes.resize(static_cast<std::size_t>(out - bytes.data()));
     return bytes;
 }
 

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QtEndian>
 #include <QImageReader>
+#include <QPixmap>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -44,8 +45,9 @@ bool holds(const std::filesystem::path& path, const std::string& content) {
         return false;
     }
     std::ifstream in(path, std::ios::binary);
-    const std::string found(std::istreambuf_iterator<char>(in), {});
-    return !in.bad() && found == content;
+    std::string found(content.size(), '\0');
+    in.read(found.data(), static_cast<std::streamsize>(found.size()));
+    return in.gcount() == static_cast<std::streamsize>(found.size()) && found == content;
 }
 
 }  // namespace
@@ -62,6 +64,22 @@ std::filesystem::path writeIconFile(const std::string& iconBase64) {
     return path;
 }
 
+namespace {
+
+// PNG data read by Qt's own PNG reader alone: offering it to every image plugin first would
+// load them all into the process.
+QImage readPng(const QByteArray& data, QString* error = nullptr) {
+    QBuffer buffer;
+    buffer.setData(data);
+    QImageReader reader(&buffer, "png");
+    reader.setAutoDetectImageFormat(false);
+    QImage image = reader.read();
+    if (error != nullptr) *error = reader.errorString();
+    return image;
+}
+
+}  // namespace
+
 QList<QImage> decodeIco(const QByteArray& data) {
     const auto* bytes = reinterpret_cast<const uchar*>(data.constData());
     const auto size = static_cast<qsizetype>(data.size());
@@ -76,7 +94,7 @@ QList<QImage> decodeIco(const QByteArray& data) {
         if (offset <= 0 || length <= 0 || offset + length > size) continue;
         const QByteArray image = data.mid(offset, length);
         if (image.startsWith("\x89PNG\r\n\x1a\n")) {
-            images.append(QImage::fromData(image, "PNG"));
+            images.append(readPng(image));
             continue;
         }
         // A BMP without its file header; its height counts the AND mask below the colours,
@@ -101,12 +119,14 @@ QList<QImage> decodeIco(const QByteArray& data) {
 
 QIcon loadIconFile(const std::filesystem::path& path) {
     const QString name = QString::fromStdString(platform::pathText(path));
-    QIcon icon(name);
-    if (!icon.availableSizes().isEmpty()) return icon;
     QFile file(name);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    for (const QImage& image : decodeIco(file.readAll())) icon.addPixmap(QPixmap::fromImage(image));
-    return icon;
+    QIcon icon;
+    if (file.open(QIODevice::ReadOnly)) {
+        for (const QImage& image : decodeIco(file.readAll())) icon.addPixmap(QPixmap::fromImage(image));
+    }
+    if (!icon.availableSizes().isEmpty()) return icon;
+    // An icon this reader does not know (other bit depths): Qt's plugin, where there is one.
+    return QIcon(name);
 }
 
 QSize fittedSize(QSize picture) {
@@ -150,18 +170,27 @@ QImage scaledLanczos(const QImage& picture, QSize size) {
     return target.convertToFormat(QImage::Format_ARGB32);
 }
 
-QPixmap preparePanelImage(const std::string& base64Text) {
+QImage preparePanelPicture(const std::string& base64Text) {
     const auto bytes = assets::decodeBase64(base64Text);
     QByteArray data(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
-    QBuffer buffer(&data);
-    QImageReader reader(&buffer);
-    QImage picture = reader.read();
-    if (picture.isNull()) throw std::runtime_error(reader.errorString().toStdString());
+    // A PNG goes straight to Qt's own PNG reader, which is the one that would read it anyway;
+    // anything else is offered to every reader there is, plugins first.
+    QImage picture;
+    QString error;
+    if (data.startsWith("\x89PNG\r\n\x1a\n")) {
+        picture = readPng(data, &error);
+    } else {
+        QBuffer buffer(&data);
+        QImageReader reader(&buffer);
+        picture = reader.read();
+        error = reader.errorString();
+    }
+    if (picture.isNull()) throw std::runtime_error(error.toStdString());
 
     const QSize size = fittedSize(picture.size());
     // A picture that already fits is its own stored PNG: the image is built from what was
     // just decoded, with nothing to encode and decode again.
-    if (size == picture.size()) return QPixmap::fromImage(std::move(picture));
+    if (size == picture.size()) return picture;
     picture = scaledLanczos(picture, size);
 
     QByteArray png;
@@ -169,8 +198,8 @@ QPixmap preparePanelImage(const std::string& base64Text) {
     pngBuffer.open(QIODevice::WriteOnly);
     // Stored without compression: the data is read back at once.
     if (!picture.save(&pngBuffer, "PNG", 100)) throw std::runtime_error("cannot encode the scaled picture as PNG");
-    QPixmap prepared;
-    if (!prepared.loadFromData(png, "PNG")) throw std::runtime_error("cannot build an image from the PNG data");
+    QImage prepared = readPng(png);
+    if (prepared.isNull()) throw std::runtime_error("cannot build an image from the PNG data");
     return prepared;
 }
 

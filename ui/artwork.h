@@ -3,10 +3,10 @@
 #include <QIcon>
 #include <QImage>
 #include <QList>
-#include <QPixmap>
 #include <QSize>
 #include <QString>
 #include <filesystem>
+#include <string>
 
 namespace ui {
 
@@ -14,9 +14,9 @@ namespace ui {
 // replacing what was there, and gives the file's path.
 std::filesystem::path writeIconFile(const std::string& iconBase64);
 
-// The window icon from the icon file. Qt reads .ico files with a plugin, which a static Qt
-// may lack (the Windows build's has no image format plugins); then the file is read here:
-// its 32-bit BMP and its PNG images. Gives a null icon when neither can read it.
+// The window icon from the icon file: its 32-bit BMP and PNG images, read here (a static Qt
+// has no plugin for .ico files, and loading Qt's image plugins would hold up every start),
+// or else whatever Qt's plugin reads. Gives a null icon when neither can read it.
 QIcon loadIconFile(const std::filesystem::path& path);
 // The images of .ico data as this reader finds them (BMP entries of 32 bits and PNG
 // entries), in the order of the file's directory.
@@ -29,8 +29,8 @@ QSize fittedSize(QSize picture);
 // Scales with a Lanczos-3 filter; alpha is kept.
 QImage scaledLanczos(const QImage& picture, QSize size);
 
-// Decodes base64 picture text into a prepared panel image. Throws std::exception with the
-// failing decoder's message.
-QPixmap preparePanelImage(const std::string& base64Text);
+// Decodes base64 picture text and fits the picture to the panel. Throws std::exception with
+// the failing decoder's message.
+QImage preparePanelPicture(const std::string& base64Text);
 
 }  // namespace ui

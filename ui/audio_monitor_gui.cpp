@@ -251,7 +251,7 @@ void AudioMonitorGUI::_load_images() {
             continue;
         }
         try {
-            picture.slot = ui::preparePanelImage(picture.text);
+            picture.slot = QPixmap::fromImage(ui::preparePanelPicture(picture.text));
             if (picture.isDefault) image_label->setPixmap(picture.slot);
         } catch (const std::exception& error) {
             log(picture.failedLine + std::string(error.what()), "error");

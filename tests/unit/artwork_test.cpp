@@ -17,13 +17,15 @@
 
 namespace {
 
-std::string pngBase64(const QImage& image) {
-    QByteArray png;
-    QBuffer buffer(&png);
+std::string imageBase64(const QImage& image, const char* format) {
+    QByteArray file;
+    QBuffer buffer(&file);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return assets::encodeBase64(reinterpret_cast<const std::uint8_t*>(png.data()), png.size());
+    image.save(&buffer, format);
+    return assets::encodeBase64(reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
 }
+
+std::string pngBase64(const QImage& image) { return imageBase64(image, "PNG"); }
 
 TEST(FittedSize, KeepsTheAspectAndNeverEnlarges) {
     const std::pair<QSize, QSize> cases[] = {
@@ -44,6 +46,14 @@ TEST(IcoReader, ReadsEveryImageOfTheBuiltInIconAsQtsPluginDoes) {
     EXPECT_EQ(sizes, (std::vector<std::pair<int, int>>{{16, 16}, {24, 24}, {32, 32}, {48, 48}, {64, 64}, {72, 72},
                                                        {96, 96}, {128, 128}, {256, 256}}));
     EXPECT_TRUE(ui::decodeIco("not an icon").isEmpty());
+    {
+        const auto path = std::filesystem::temp_directory_path() / "artwork-test-icon.ico";
+        std::ofstream(path, std::ios::binary).write(data.constData(), data.size());
+        const QIcon icon = ui::loadIconFile(path);
+        std::filesystem::remove(path);
+        EXPECT_EQ(icon.availableSizes().size(), 9);
+        EXPECT_EQ(icon.pixmap(256).size(), QSize(256, 256));
+    }
 
     // Where Qt has its ICO plugin, its images are the same, as far as the premultiplied form
     // that it reads them through keeps them.
@@ -56,6 +66,36 @@ TEST(IcoReader, ReadsEveryImageOfTheBuiltInIconAsQtsPluginDoes) {
         reader.jumpToImage(index);
         const QImage fromQt = reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
         EXPECT_EQ(fromQt, images[index].convertToFormat(QImage::Format_ARGB32_Premultiplied)) << "image " << index;
+    }
+}
+
+TEST(PanelPicture, PngAndOtherFormatsAreReadAndFittedAndBrokenOnesNamed) {
+    WithQtApplication qt;
+    QImage picture(460, 400, QImage::Format_ARGB32);
+    picture.fill(QColor(30, 144, 255));
+    const std::string png = pngBase64(picture);
+    const auto pngBytes = assets::decodeBase64(png);
+    const std::string cutPng = assets::encodeBase64(pngBytes.data(), pngBytes.size() / 2);
+    struct Case {
+        const char* name;
+        std::string text;
+        QSize size;  // empty: fails
+    } cases[] = {
+        {"png", png, {230, 200}},
+        {"bmp", imageBase64(picture, "BMP"), {230, 200}},
+        {"small bmp", imageBase64(picture.scaled(200, 300), "BMP"), {200, 300}},
+        {"png cut in half", cutPng, {}},
+        {"no picture", assets::encodeBase64(reinterpret_cast<const std::uint8_t*>("\x89PNG but not"), 12), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.size.isEmpty()) {
+            EXPECT_THROW(ui::preparePanelPicture(c.text), std::exception);
+            continue;
+        }
+        const QImage prepared = ui::preparePanelPicture(c.text);
+        EXPECT_EQ(prepared.size(), c.size);
+        EXPECT_EQ(prepared.pixelColor(prepared.width() / 2, prepared.height() / 2), QColor(30, 144, 255));
     }
 }
 

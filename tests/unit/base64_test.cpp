@@ -13,6 +13,18 @@ TEST(Base64, RoundTripsAndSkipsCharactersOutsideTheAlphabet) {
     EXPECT_EQ(text(assets::decodeBase64("\n        " + encoded.substr(0, 5) + " \r\n" + encoded.substr(5) + "\n    ")),
               original);
     EXPECT_EQ(text(assets::decodeBase64("")), "");
+    EXPECT_EQ(text(assets::decodeBase64(" \n ")), "");
+}
+
+TEST(Base64, EveryLengthComesBackWhole) {
+    // Each remainder of three, with and without white space around the text.
+    std::vector<std::uint8_t> bytes;
+    for (int length = 0; length <= 50; ++length) {
+        const auto encoded = assets::encodeBase64(bytes.data(), bytes.size());
+        EXPECT_EQ(assets::decodeBase64(encoded), bytes) << length;
+        EXPECT_EQ(assets::decodeBase64("\n  " + encoded + "\n  "), bytes) << length;
+        bytes.push_back(static_cast<std::uint8_t>(255 - 7 * length));
+    }
 }
 
 TEST(Base64, AWrongNumberOfCharactersFails) {
