@@ -7,6 +7,7 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 bash "$repo/tools/install-deps.sh" python3-pil x11-utils
 cmake -S "$repo" -B "$repo/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
 cmake --build "$repo/build" -j"$(nproc)" --target Clerivo sample_dialer capture_bench embed_base64
+gcc -O2 -shared -fPIC -o "$repo/build/startup_marks.so" "$repo/tools/startup_marks.c" -ldl
 if command -v x86_64-w64-mingw32-g++-posix > /dev/null && command -v wine > /dev/null; then
     cmake -S "$repo" -B "$repo/build-bench-win" -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64.cmake" \
         -DCMAKE_BUILD_TYPE=Release -DCLERIVO_EMBED_TOOL="$repo/build/embed_base64" > /dev/null

@@ -6,6 +6,8 @@
             full-screen Pillow grab per check and clicks through xdotool)
   restarts  the blind gap at each restart (the old instance's last marker test to the new
             instance's first) and resident memory of each instance over RESTARTS restarts
+  timeline  where the blind gap goes: points of the start-up and of the sweep after it, at
+            each of three restarts (tools/startup_marks.c, built by scripts/benchmark.sh)
   latency   from a call-result panel appearing to its double-click (the sample dialer)
   journey   the same in Chromium with the web dialer, against the 0.8 s target
   capture   one capture-and-compare, Clerivo's and the X server's CPU
@@ -188,6 +190,48 @@ def blind_gaps(output):
     return gaps
 
 
+def timeline(bench):
+    """The blind gap taken apart: at each restart, the time from the old instance's last marker
+    test to each point that tools/startup_marks.c marks in the new instance, to its sweep's
+    first line and to its first marker test."""
+    marks_library = os.path.join(harness.BUILD_DIR, "startup_marks.so")
+    if not os.path.exists(marks_library):
+        print("start-up timeline: no startup_marks.so in the build (scripts/benchmark.sh builds it)")
+        return
+    marks_file = os.path.join(bench.work, "startup-marks.txt")
+    bench.env.update(LD_PRELOAD=marks_library, STARTUP_MARKS=marks_file)
+    bench.write_finished_file(harness.NEVER_MATCHING)
+    _, output = bench.start_program()
+    deadline = time.monotonic() + 90 * 4
+    while time.monotonic() < deadline and len(instance_starts(output)) < 4:
+        time.sleep(1)
+    marks = []
+    with open(marks_file) as f:
+        for line in f:
+            name, stamp = line.split()
+            marks.append((float(stamp) / 1e3, name))
+    starts = [stamp for stamp, name in marks if name == "libraries-loaded"][1:]
+    rows = {}
+    for started in starts:
+        last_test = max(stamp for stamp, line in output.lines if stamp < started and line in MARKER_LINES)
+        later = [(stamp, name) for stamp, name in marks if stamp > last_test]
+        later += [(stamp, "sweep's first line") for stamp, line in output.lines
+                  if stamp > started and line.startswith("Newest process found")][:1]
+        later += [(stamp, "first marker test") for stamp, line in output.lines
+                  if stamp > started and line in MARKER_LINES][:1]
+        seen = set()
+        for stamp, name in sorted(later):
+            if name in seen:
+                continue
+            seen.add(name)
+            rows.setdefault(name, []).append((stamp - last_test) * 1e3)
+            if name == "first marker test":
+                break
+    print(f"where the blind gap goes, ms after the old instance's last marker test, {len(starts)} restarts:")
+    for name, values in sorted(rows.items(), key=lambda item: statistics.median(item[1])):
+        print(f"  {name:24s} median {statistics.median(values):7.1f}   (each: {', '.join(f'{v:.0f}' for v in values)})")
+
+
 def latency(bench):
     dialer, calls, marker, button = bench.start_dialer("calls", "--call-ms", "1500", "--panel-ms", "6000")
     bench.write_finished_file(harness.finished_file(marker, button))
@@ -261,7 +305,8 @@ def wine(bench):
 
 
 if __name__ == "__main__":
-    parts = {"start": start_to_window, "watching": watching, "restarts": restarts, "latency": latency,
+    parts = {"start": start_to_window, "watching": watching, "restarts": restarts, "timeline": timeline,
+             "latency": latency,
              "capture": capture, "wine": wine, "instances": thirty_launches,
              "journey": journey_latency}
     chosen = sys.argv[2:] or list(parts)

@@ -1,0 +1,71 @@
+// Loaded into Clerivo with LD_PRELOAD by the benchmark's "timeline" part: writes the monotonic
+// time, in milliseconds, at points of the start-up and of the first second after it, one
+// "name milliseconds" line each to the file named by STARTUP_MARKS. Each point is a Qt or C
+// library function that the start calls; the mark is written and the real function called.
+#define _GNU_SOURCE
+#include <dirent.h>
+#include <dlfcn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+
+static void mark(const char* what) {
+    const char* path = getenv("STARTUP_MARKS");
+    if (path == NULL) return;
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    FILE* file = fopen(path, "a");
+    if (file == NULL) return;
+    fprintf(file, "%s %.3f\n", what, now.tv_sec * 1e3 + now.tv_nsec / 1e6);
+    fclose(file);
+}
+
+#define QT(symbol) dlvsym(RTLD_NEXT, symbol, "Qt_6")
+
+// Runs after every library the program needs is loaded, before main.
+__attribute__((constructor)) static void loaded(void) { mark("libraries-loaded"); }
+
+void _ZN12QApplicationC1ERiPPci(void* self, int* argc, char** argv, int flags) {
+    mark("application-begin");
+    ((void (*)(void*, int*, char**, int))QT("_ZN12QApplicationC1ERiPPci"))(self, argc, argv, flags);
+    mark("application-end");
+}
+
+void _ZN7QWidget13setWindowIconERK5QIcon(void* self, const void* icon) {
+    mark("icon-set");
+    ((void (*)(void*, const void*))QT("_ZN7QWidget13setWindowIconERK5QIcon"))(self, icon);
+}
+
+void _ZN14QPlainTextEditC2EP7QWidget(void* self, void* parent) {
+    mark("console-begin");
+    ((void (*)(void*, void*))QT("_ZN14QPlainTextEditC2EP7QWidget"))(self, parent);
+    mark("console-end");
+}
+
+void _ZN6QLabel9setPixmapERK7QPixmap(void* self, const void* pixmap) {
+    static int calls;
+    if (calls++ == 0) mark("default-picture-shown");
+    ((void (*)(void*, const void*))QT("_ZN6QLabel9setPixmapERK7QPixmap"))(self, pixmap);
+}
+
+void _ZN6QTimer14singleShotImplEiN2Qt9TimerTypeEPK7QObjectPN9QtPrivate15QSlotObjectBaseE(int ms, int type,
+                                                                                      const void* receiver,
+                                                                                      void* slot) {
+    static int calls;
+    if (calls++ == 0) mark("timer-armed");
+    ((void (*)(int, int, const void*, void*))QT(
+        "_ZN6QTimer14singleShotImplEiN2Qt9TimerTypeEPK7QObjectPN9QtPrivate15QSlotObjectBaseE"))(ms, type, receiver,
+                                                                                            slot);
+}
+
+void _ZN7QWidget13showMinimizedEv(void* self) {
+    mark("minimise-begin");
+    ((void (*)(void*))QT("_ZN7QWidget13showMinimizedEv"))(self);
+    mark("minimise-end");
+}
+
+DIR* opendir(const char* name) {
+    if (strcmp(name, "/proc") == 0) mark("process-listing");
+    return ((DIR * (*)(const char*)) dlsym(RTLD_NEXT, "opendir"))(name);
+}
