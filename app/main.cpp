@@ -12,18 +12,27 @@
 #include "app/restart.h"
 #include "app/start_error.h"
 #include "app/wayland_session.h"
+#include "assets/assets.h"
 #include "calibration/setup.h"
 #include "platform/sdl/audio.h"
 #include "platform/services.h"
+#include "ui/artwork.h"
 #include "ui/audio_monitor_gui.h"
 #include "ui/qt_window.h"
 #include "watch/nesting.h"
 
 #if defined(CLERIVO_PLATFORM_X11)
+#include <fontconfig/fontconfig.h>
+
 #include "platform/x11/connection.h"
 #include "platform/x11/services.h"
 namespace chosen = platform::x11;
 namespace {
+// Fontconfig reads its configuration and font caches when the window asks for its first font,
+// several milliseconds of parsing before the timer is armed; beside the artwork, it overlaps
+// the building of the application object instead.
+void windowWork() { FcInit(); }
+
 void beforeApplication() {
     // Said plainly, rather than by Qt's abort, when the display is not there (it may have
     // gone while the instance before started this one).
@@ -40,6 +49,7 @@ void afterApplication() { platform::x11::installErrorHandlers(); }
 #include "platform/win32/services.h"
 namespace chosen = platform::win32;
 namespace {
+void windowWork() {}
 void beforeApplication() {}
 void afterApplication() {}
 }  // namespace
@@ -75,6 +85,10 @@ int main(int argc, char** argv) {
         platform::install(services);
 
         beforeApplication();
+        // The icon step and the pictures, which nobody sees, go on beside the application
+        // object; the window takes them where it always did.
+        static ui::ArtworkInPreparation artwork(assets::ICON_BASE64(), AudioMonitorGUI::PictureTexts::builtIn().inOrder(),
+                                                windowWork);
         QApplication application(argc, argv);
         afterApplication();
         // Argument 0 as this instance was given it. On Windows Qt reads it from the wide
@@ -83,7 +97,7 @@ int main(int argc, char** argv) {
         services.restart = &restart;
         QWidget window;
         root = &window;
-        AudioMonitorGUI built(root);
+        AudioMonitorGUI built(root, artwork);
         gui = &built;
         ui::QtWindow reporting(*gui);
         services.window = &reporting;

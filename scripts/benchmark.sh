@@ -4,7 +4,7 @@
 # cost under Wine. Takes about fifteen minutes (ten restarts; RESTARTS=2 for a shorter run).
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
-bash "$repo/tools/install-deps.sh" python3-pil x11-utils
+bash "$repo/tools/install-deps.sh" python3-pil x11-utils dbus-daemon
 cmake -S "$repo" -B "$repo/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
 cmake --build "$repo/build" -j"$(nproc)" --target Clerivo sample_dialer capture_bench embed_base64
 gcc -O2 -shared -fPIC -o "$repo/build/startup_marks.so" "$repo/tools/startup_marks.c" -ldl

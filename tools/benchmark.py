@@ -16,7 +16,9 @@
 
 Usage: tools/benchmark.py [build-dir [part ...]]   (builds nothing; scripts/benchmark.sh
 builds first). RESTARTS (default 10) and WATCH_SECONDS (default 20) set the lengths;
-CLERIVO_WIN32_BUILD_DIR the Windows build for the wine part."""
+CLERIVO_WIN32_BUILD_DIR the Windows build for the wine part. Each part runs with a D-Bus
+session bus of its own, as on a desktop (SESSION_BUS=0 for none: Qt's accessibility bridge
+then tries to start one at the first label of every start)."""
 
 import os
 import re
@@ -304,6 +306,15 @@ def wine(bench):
     subprocess.run(["wineserver", "-k"], env=env, capture_output=True)
 
 
+def desktop_bus(bench):
+    """A session bus, which every desktop has and a bare virtual display does not."""
+    if os.environ.get("SESSION_BUS", "1") == "0":
+        return
+    daemon = bench._start(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                          stdout=subprocess.PIPE, text=True)
+    bench.env["DBUS_SESSION_BUS_ADDRESS"] = daemon.stdout.readline().strip()
+
+
 if __name__ == "__main__":
     parts = {"start": start_to_window, "watching": watching, "restarts": restarts, "timeline": timeline,
              "latency": latency,
@@ -313,4 +324,5 @@ if __name__ == "__main__":
     print("Clerivo benchmark on Xvfb 1920x1080x24")
     for name in chosen:
         with harness.session() as bench:
+            desktop_bus(bench)
             parts[name](bench)

@@ -117,17 +117,22 @@ QList<QImage> decodeIco(const QByteArray& data) {
     return images;
 }
 
-QIcon loadIconFile(const std::filesystem::path& path) {
-    const QString name = QString::fromStdString(platform::pathText(path));
-    QFile file(name);
+IconFile readIconFile(const std::filesystem::path& path) {
+    IconFile read{path, {}};
+    QFile file(QString::fromStdString(platform::pathText(path)));
+    if (file.open(QIODevice::ReadOnly)) read.images = decodeIco(file.readAll());
+    return read;
+}
+
+QIcon iconOf(const IconFile& file) {
     QIcon icon;
-    if (file.open(QIODevice::ReadOnly)) {
-        for (const QImage& image : decodeIco(file.readAll())) icon.addPixmap(QPixmap::fromImage(image));
-    }
+    for (const QImage& image : file.images) icon.addPixmap(QPixmap::fromImage(image));
     if (!icon.availableSizes().isEmpty()) return icon;
     // An icon this reader does not know (other bit depths): Qt's plugin, where there is one.
-    return QIcon(name);
+    return QIcon(QString::fromStdString(platform::pathText(file.path)));
 }
+
+QIcon loadIconFile(const std::filesystem::path& path) { return iconOf(readIconFile(path)); }
 
 QSize fittedSize(QSize picture) {
     const int w = picture.width();
@@ -202,5 +207,42 @@ QImage preparePanelPicture(const std::string& base64Text) {
     if (prepared.isNull()) throw std::runtime_error("cannot build an image from the PNG data");
     return prepared;
 }
+
+ArtworkInPreparation::ArtworkInPreparation(std::string iconBase64, std::vector<std::string> pictureTexts,
+                                           std::function<void()> windowWork)
+    : iconText_(std::move(iconBase64)),
+      pictureTexts_(std::move(pictureTexts)),
+      windowWork_(std::move(windowWork)),
+      pictures_(pictureTexts_.size()),
+      iconResult_(icon_.get_future()) {
+    for (auto& promise : pictures_) pictureResults_.push_back(promise.get_future());
+    worker_ = std::thread([this] { prepare(); });
+}
+
+ArtworkInPreparation::~ArtworkInPreparation() { finish(); }
+
+void ArtworkInPreparation::finish() {
+    if (worker_.joinable()) worker_.join();
+}
+
+void ArtworkInPreparation::prepare() {
+    try {
+        icon_.set_value(readIconFile(writeIconFile(iconText_)));
+    } catch (...) {
+        icon_.set_exception(std::current_exception());
+    }
+    if (windowWork_) windowWork_();
+    for (std::size_t i = 0; i < pictures_.size(); ++i) {
+        try {
+            pictures_[i].set_value(preparePanelPicture(pictureTexts_[i]));
+        } catch (...) {
+            pictures_[i].set_exception(std::current_exception());
+        }
+    }
+}
+
+IconFile ArtworkInPreparation::icon() { return iconResult_.get(); }
+
+QImage ArtworkInPreparation::picture(std::size_t index) { return pictureResults_.at(index).get(); }
 
 }  // namespace ui

@@ -5,8 +5,13 @@
 #include <QList>
 #include <QSize>
 #include <QString>
+#include <cstddef>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace ui {
 
@@ -18,6 +23,16 @@ std::filesystem::path writeIconFile(const std::string& iconBase64);
 // has no plugin for .ico files, and loading Qt's image plugins would hold up every start),
 // or else whatever Qt's plugin reads. Gives a null icon when neither can read it.
 QIcon loadIconFile(const std::filesystem::path& path);
+
+// The icon file as the icon step leaves it, with the images this reader finds in it (none
+// when it cannot read the file). Reading needs no application object.
+struct IconFile {
+    std::filesystem::path path;
+    QList<QImage> images;
+};
+IconFile readIconFile(const std::filesystem::path& path);
+// The window icon from what readIconFile found, as loadIconFile gives it.
+QIcon iconOf(const IconFile& file);
 // The images of .ico data as this reader finds them (BMP entries of 32 bits and PNG
 // entries), in the order of the file's directory.
 QList<QImage> decodeIco(const QByteArray& data);
@@ -32,5 +47,43 @@ QImage scaledLanczos(const QImage& picture, QSize size);
 // Decodes base64 picture text and fits the picture to the panel. Throws std::exception with
 // the failing decoder's message.
 QImage preparePanelPicture(const std::string& base64Text);
+
+// The work of the artwork that nobody sees, started on a thread of its own as soon as it is
+// made, so that it overlaps the building of the application object: the icon step with the
+// reading back of the icon file, then the caller's own work for the window (the X11 entry
+// has fontconfig read its configuration there), then each panel picture in turn. The window
+// takes each result at the point of its construction where it used to do that work, and
+// gets what the work gave or threw there.
+class ArtworkInPreparation {
+public:
+    ArtworkInPreparation(std::string iconBase64, std::vector<std::string> pictureTexts,
+                         std::function<void()> windowWork = {});
+    ~ArtworkInPreparation();
+    ArtworkInPreparation(const ArtworkInPreparation&) = delete;
+    ArtworkInPreparation& operator=(const ArtworkInPreparation&) = delete;
+
+    const std::string& iconText() const { return iconText_; }
+    const std::string& pictureText(std::size_t index) const { return pictureTexts_.at(index); }
+    // Each waits for its result; each is taken once.
+    IconFile icon();
+    QImage picture(std::size_t index);
+    // Waits until all of it is done. Called before Qt's widgets are made: making them may start
+    // a process (without a session bus, Qt's accessibility bridge starts the bus's launcher),
+    // and a process started while another thread holds a lock (the allocator's) inherits it
+    // held.
+    void finish();
+
+private:
+    void prepare();
+
+    std::string iconText_;
+    std::vector<std::string> pictureTexts_;
+    std::function<void()> windowWork_;
+    std::promise<IconFile> icon_;
+    std::vector<std::promise<QImage>> pictures_;
+    std::future<IconFile> iconResult_;
+    std::vector<std::future<QImage>> pictureResults_;
+    std::thread worker_;
+};
 
 }  // namespace ui

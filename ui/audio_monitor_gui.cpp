@@ -14,7 +14,9 @@
 #include <QPlainTextEdit>
 #include <QTime>
 #include <QVBoxLayout>
+#include <iterator>
 #include <map>
+#include <memory>
 #include <stdexcept>
 
 #include "assets/assets.h"
@@ -128,13 +130,22 @@ AudioMonitorGUI::PictureTexts AudioMonitorGUI::PictureTexts::builtIn() {
             assets::IMAGE_DIALER_BASE64(), assets::IMAGE_ATTENDANT_BASE64()};
 }
 
-AudioMonitorGUI::AudioMonitorGUI(QWidget* root_, const PictureTexts& pictures) {
-    ICON_BASE64 = assets::ICON_BASE64();
-    const auto iconPath = ui::writeIconFile(ICON_BASE64);
+std::vector<std::string> AudioMonitorGUI::PictureTexts::inOrder() const {
+    return {defaultImage, micOn, micOff, dialer, attendant};
+}
+
+AudioMonitorGUI::AudioMonitorGUI(QWidget* root_, const PictureTexts& pictures)
+    : AudioMonitorGUI(root_, *std::make_unique<ui::ArtworkInPreparation>(assets::ICON_BASE64(), pictures.inOrder())) {}
+
+AudioMonitorGUI::AudioMonitorGUI(QWidget* root_, ui::ArtworkInPreparation& artwork) : artwork_(&artwork) {
+    ICON_BASE64 = artwork.iconText();
+    const ui::IconFile iconFile = artwork.icon();
     root = root_;
     root->setWindowTitle(QString("Clerivo - ") + kVendorAddress);
-    const QIcon icon = ui::loadIconFile(iconPath);
-    if (icon.availableSizes().isEmpty()) throw std::runtime_error("cannot set the window icon from " + platform::pathText(iconPath));
+    const QIcon icon = ui::iconOf(iconFile);
+    if (icon.availableSizes().isEmpty()) {
+        throw std::runtime_error("cannot set the window icon from " + platform::pathText(iconFile.path));
+    }
     root->setWindowIcon(icon);
     QApplication::processEvents();
 
@@ -144,12 +155,14 @@ AudioMonitorGUI::AudioMonitorGUI(QWidget* root_, const PictureTexts& pictures) {
     root->move(screen.x() + screen.width() / 2 - 500, screen.y() + screen.height() / 2 - 300);
     paintBackground(root, "#1e1e2e");
 
-    IMAGE_BASE64 = pictures.defaultImage;
-    IMAGE_MICON_BASE64 = pictures.micOn;
-    IMAGE_MICOFF_BASE64 = pictures.micOff;
-    IMAGE_DIALER_BASE64 = pictures.dialer;
-    IMAGE_ATTENDANT_BASE64 = pictures.attendant;
+    IMAGE_BASE64 = artwork.pictureText(0);
+    IMAGE_MICON_BASE64 = artwork.pictureText(1);
+    IMAGE_MICOFF_BASE64 = artwork.pictureText(2);
+    IMAGE_DIALER_BASE64 = artwork.pictureText(3);
+    IMAGE_ATTENDANT_BASE64 = artwork.pictureText(4);
+    artwork.finish();
     setup_ui();
+    artwork_ = nullptr;
 }
 
 void AudioMonitorGUI::setup_ui() {
@@ -244,14 +257,15 @@ void AudioMonitorGUI::_load_images() {
         {IMAGE_DIALER_BASE64, photo_dialer, "Dialer image data is empty", "Error loading dialer image: ", false},
         {IMAGE_ATTENDANT_BASE64, photo_dispo, "Attendant image data is empty", "Error loading dispo image: ", false},
     };
-    for (const auto& picture : pictures) {
+    for (std::size_t index = 0; index < std::size(pictures); ++index) {
+        const Picture& picture = pictures[index];
         if (picture.text.find_first_not_of(" \t\r\n\v\f") == std::string::npos) {
             log(picture.emptyLine, "warning");
             if (picture.isDefault) _show_placeholder();
             continue;
         }
         try {
-            picture.slot = QPixmap::fromImage(ui::preparePanelPicture(picture.text));
+            picture.slot = QPixmap::fromImage(artwork_->picture(index));
             if (picture.isDefault) image_label->setPixmap(picture.slot);
         } catch (const std::exception& error) {
             log(picture.failedLine + std::string(error.what()), "error");

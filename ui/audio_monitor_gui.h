@@ -3,6 +3,11 @@
 #include <QPixmap>
 #include <QTime>
 #include <string>
+#include <vector>
+
+namespace ui {
+class ArtworkInPreparation;
+}
 
 class QLabel;
 class QPushButton;
@@ -17,9 +22,12 @@ public:
     struct PictureTexts {
         std::string defaultImage, micOn, micOff, dialer, attendant;
         static PictureTexts builtIn();
+        std::vector<std::string> inOrder() const;
     };
 
     explicit AudioMonitorGUI(QWidget* root, const PictureTexts& pictures = PictureTexts::builtIn());
+    // With the icon step and the pictures already under way (the program's start).
+    AudioMonitorGUI(QWidget* root, ui::ArtworkInPreparation& artwork);
 
     void log(const std::string& message, const std::string& tag = "info");
     // A console line that was logged at the given time and is appended only now.
@@ -41,6 +49,9 @@ private:
     void _show_placeholder();
     void drawNow(QWidget* widget);
     void showSlot(const QPixmap& slot, const char* emptyLine);
+
+    // The artwork's preparation, while the constructor runs.
+    ui::ArtworkInPreparation* artwork_ = nullptr;
 
     std::string ICON_BASE64;
     std::string IMAGE_BASE64;

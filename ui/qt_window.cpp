@@ -102,7 +102,18 @@ void QtWindow::show_micOn_image() { inOrder([&] { gui_.show_micOn_image(); }); }
 void QtWindow::show_dialer_image() { inOrder([&] { gui_.show_dialer_image(); }); }
 void QtWindow::show_dispo_image() { inOrder([&] { gui_.show_dispo_image(); }); }
 
-void QtWindow::minimise() { inOrder([&] { gui_.root->showMinimized(); }); }
+void QtWindow::minimise() {
+    inOrder([&] {
+        // Minimising tells each child widget that the pointer left it, and for each asks the X
+        // server where the pointer is (some twenty round trips while the monitor thread waits)
+        // when the pointer was over the window. It leaves the window first, once for all.
+        if (QWindow* handle = gui_.root->windowHandle()) {
+            QEvent leave(QEvent::Leave);
+            QCoreApplication::sendEvent(handle, &leave);
+        }
+        gui_.root->showMinimized();
+    });
+}
 
 void QtWindow::restore() {
     inOrder([&] {

@@ -1,6 +1,7 @@
 #include "platform/posix/processes.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -11,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <sstream>
 
@@ -23,10 +23,24 @@ namespace {
 
 std::string errnoText(const char* call) { return std::string(call) + ": " + std::strerror(errno); }
 
+// The sweep reads three files of every process of the user's (a browser alone runs dozens,
+// each with an environment of some kilobytes) at every restart: in blocks, not by the
+// character as a stream would.
 std::optional<std::string> readWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) return std::nullopt;
+    std::string content;
+    char block[16384];
+    for (;;) {
+        const ssize_t n = ::read(file, block, sizeof block);
+        if (n > 0) {
+            content.append(block, static_cast<std::size_t>(n));
+        } else if (n == 0 || errno != EINTR) {
+            ::close(file);
+            if (n < 0) return std::nullopt;
+            return content;
+        }
+    }
 }
 
 // A link in /proc to a file that was removed or replaced names it with " (deleted)" added.

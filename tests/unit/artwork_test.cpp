@@ -177,4 +177,32 @@ TEST_F(ArtworkTest, AChangedIconFileIsReplacedAtTheNextStartAndAnIntactOneLeftAl
     }
 }
 
+TEST_F(ArtworkTest, AFailedIconStepEndsTheConstructionWithTheIconFilesName) {
+    // A directory where the icon file belongs: the icon step fails on the preparation thread
+    // and its failure comes out of the window's construction, as it would have in place.
+    std::filesystem::create_directories(dataDir() / "ClerivoIcon.ico");
+    QWidget root;
+    try {
+        AudioMonitorGUI gui(&root);
+        FAIL() << "the window was built";
+    } catch (const std::exception& error) {
+        EXPECT_NE(std::string(error.what()).find("ClerivoIcon.ico"), std::string::npos) << error.what();
+    }
+}
+
+TEST_F(ArtworkTest, ThePreparationGivesEachResultOrItsFailureAfterTheWindowWork) {
+    QImage picture(10, 20, QImage::Format_ARGB32);
+    picture.fill(Qt::blue);
+    std::vector<std::string> order;
+    ui::ArtworkInPreparation artwork(assets::ICON_BASE64(), {pngBase64(picture), "QUJDR", pngBase64(picture)},
+                                     [&] { order.push_back("window work"); });
+    const ui::IconFile icon = artwork.icon();
+    EXPECT_EQ(icon.path.filename(), "ClerivoIcon.ico");
+    EXPECT_EQ(icon.images.size(), 9);
+    EXPECT_EQ(artwork.picture(0).size(), QSize(10, 20));
+    EXPECT_THROW(artwork.picture(1), std::exception);
+    EXPECT_EQ(artwork.picture(2).pixelColor(5, 5), QColor(Qt::blue));
+    EXPECT_EQ(order, std::vector<std::string>{"window work"});
+}
+
 }  // namespace
