@@ -16,9 +16,9 @@
 
 Usage: tools/benchmark.py [build-dir [part ...]]   (builds nothing; scripts/benchmark.sh
 builds first). RESTARTS (default 10) and WATCH_SECONDS (default 20) set the lengths;
-CLERIVO_WIN32_BUILD_DIR the Windows build for the wine part. Each part runs with a D-Bus
-session bus of its own, as on a desktop (SESSION_BUS=0 for none: Qt's accessibility bridge
-then tries to start one at the first label of every start)."""
+CLERIVO_WIN32_BUILD_DIR the Windows build for the wine part. SESSION_BUS=1 gives each part a
+D-Bus session bus of its own, as a desktop has (without one, Qt's accessibility bridge tries
+to start one at the first label of every start; the blind gap came out the same either way)."""
 
 import os
 import re
@@ -170,7 +170,8 @@ def restarts(bench):
     sampler.join()
     gaps = blind_gaps(output)
     print(f"blind gap at each of {len(gaps)} restarts (last marker test of the old instance to the first of the new):")
-    print(f"  median {statistics.median(gaps):.3f} s   max {max(gaps):.3f} s")
+    print(f"  median {statistics.median(gaps):.3f} s   max {max(gaps):.3f} s   "
+          f"(each: {', '.join(f'{gap:.3f}' for gap in gaps)})")
     sizes = [memory[pid] for pid in sorted(memory)]
     print(f"resident memory of each instance, in order: {', '.join(f'{m:.0f}' for m in sizes)} MB")
 
@@ -308,7 +309,7 @@ def wine(bench):
 
 def desktop_bus(bench):
     """A session bus, which every desktop has and a bare virtual display does not."""
-    if os.environ.get("SESSION_BUS", "1") == "0":
+    if os.environ.get("SESSION_BUS", "0") != "1":
         return
     daemon = bench._start(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
                           stdout=subprocess.PIPE, text=True)
