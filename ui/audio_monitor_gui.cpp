@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 #include "assets/assets.h"
 #include "platform/path_text.h"
@@ -130,8 +131,14 @@ AudioMonitorGUI::PictureTexts AudioMonitorGUI::PictureTexts::builtIn() {
             assets::IMAGE_DIALER_BASE64(), assets::IMAGE_ATTENDANT_BASE64()};
 }
 
-std::vector<std::string> AudioMonitorGUI::PictureTexts::inOrder() const {
+std::vector<std::string> AudioMonitorGUI::PictureTexts::inOrder() const& {
     return {defaultImage, micOn, micOff, dialer, attendant};
+}
+
+std::vector<std::string> AudioMonitorGUI::PictureTexts::inOrder() && {
+    std::vector<std::string> texts;
+    for (std::string* text : {&defaultImage, &micOn, &micOff, &dialer, &attendant}) texts.push_back(std::move(*text));
+    return texts;
 }
 
 AudioMonitorGUI::AudioMonitorGUI(QWidget* root_, const PictureTexts& pictures)

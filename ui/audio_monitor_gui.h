@@ -22,7 +22,8 @@ public:
     struct PictureTexts {
         std::string defaultImage, micOn, micOff, dialer, attendant;
         static PictureTexts builtIn();
-        std::vector<std::string> inOrder() const;
+        std::vector<std::string> inOrder() const&;
+        std::vector<std::string> inOrder() &&;
     };
 
     explicit AudioMonitorGUI(QWidget* root, const PictureTexts& pictures = PictureTexts::builtIn());
