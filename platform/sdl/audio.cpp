@@ -16,6 +16,7 @@ namespace platform::sdl {
 
 struct SdlAudio::Api {
     decltype(&SDL_SetMainReady) setMainReady;
+    decltype(&SDL_SetHint) setHint;
     decltype(&SDL_InitSubSystem) initSubSystem;
     decltype(&SDL_GetError) getError;
     decltype(&SDL_RWFromConstMem) rwFromConstMem;
@@ -47,6 +48,7 @@ SdlAudio::Api loadApi() {
     if (library == nullptr) throw std::runtime_error(std::string("cannot load ") + kMixer + ": " + ::dlerror());
     SdlAudio::Api api{};
     resolve(library, "SDL_SetMainReady", api.setMainReady);
+    resolve(library, "SDL_SetHint", api.setHint);
     resolve(library, "SDL_InitSubSystem", api.initSubSystem);
     resolve(library, "SDL_GetError", api.getError);
     resolve(library, "SDL_RWFromConstMem", api.rwFromConstMem);
@@ -61,9 +63,9 @@ SdlAudio::Api loadApi() {
 }
 #else
 SdlAudio::Api loadApi() {
-    return {&SDL_SetMainReady, &SDL_InitSubSystem, &SDL_GetError,         &SDL_RWFromConstMem,
-            &Mix_OpenAudio,    &Mix_AllocateChannels, &Mix_Playing,      &Mix_GetChunk,
-            &Mix_FreeChunk,    &Mix_LoadWAV_RW,       &Mix_PlayChannelTimed};
+    return {&SDL_SetMainReady, &SDL_SetHint,    &SDL_InitSubSystem,    &SDL_GetError,
+            &SDL_RWFromConstMem, &Mix_OpenAudio, &Mix_AllocateChannels, &Mix_Playing,
+            &Mix_GetChunk,     &Mix_FreeChunk,  &Mix_LoadWAV_RW,       &Mix_PlayChannelTimed};
 }
 #endif
 
@@ -83,6 +85,9 @@ void SdlAudio::play(std::vector<std::uint8_t> wave) {
     if (!api_) {
         auto api = std::make_unique<Api>(loadApi());
         api->setMainReady();  // main is the program's own (SDL_MAIN_HANDLED)
+        // SDL's own handlers would turn SIGTERM and SIGINT into a quit event that nobody
+        // reads: after the first prompt a logout or Ctrl+C would no longer end the program.
+        api->setHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (api->initSubSystem(SDL_INIT_AUDIO) != 0) throw failure(*api, "SDL_InitSubSystem(audio)");
         if (api->openAudio(44100, AUDIO_S16SYS, 2, 2048) != 0) throw failure(*api, "Mix_OpenAudio");
         api->allocateChannels(kChannels);

@@ -65,6 +65,14 @@ class LifecycleTest(EndToEndTest):
                 self.x("wmctrl", "-i", "-c", window)
                 self.assertEqual(process.wait(timeout=5), 0)
 
+    def test_a_terminate_signal_ends_the_program_after_its_voice_prompt(self):
+        # The guided setup's first prompt starts the audio; a logout (SIGTERM) still ends it.
+        process, output = self.start_program()
+        self.wait_until(lambda: os.path.exists(self.audio_file) and os.path.getsize(self.audio_file) > 0,
+                        "the step-1 prompt playing")
+        process.send_signal(signal.SIGTERM)
+        self.assertEqual(process.wait(timeout=PATIENCE), -signal.SIGTERM)
+
     def test_a_malformed_file_is_reported_and_the_window_stays(self):
         self.write_finished_file("targetX3=1\r\n\r\n")
         process, output = self.start_program()

@@ -389,9 +389,23 @@ TEST(SdlAudio, APromptPlaysIntoTheDiskDriverFile) {
     std::memcpy(&wave[36], "data", 4); put32(40, 8820);
     for (std::size_t i = 0; i < 4410; ++i) put16(44 + 2 * i, (i / 50) % 2 ? 8000 : static_cast<std::uint16_t>(-8000));
 
+    auto handlers = [] {
+        std::vector<void (*)(int)> found;
+        for (int signal : {SIGTERM, SIGINT}) {
+            struct sigaction now {};
+            ::sigaction(signal, nullptr, &now);
+            found.push_back(now.sa_handler);
+        }
+        return found;
+    };
+    const auto before = handlers();
+    ASSERT_EQ(before[0], SIG_DFL);
+
     platform::sdl::SdlAudio audio;
     audio.play(wave);
     audio.play(wave);  // a second prompt may overlap the first
+    // SIGTERM (a logout) and SIGINT (Ctrl+C) end the process as they did before any prompt.
+    EXPECT_EQ(handlers(), before);
     // The disk driver writes as the mix plays.
     ASSERT_TRUE(eventually([&] {
         std::error_code error;
