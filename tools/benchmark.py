@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Measures Clerivo on a virtual 1920x1080 display and prints the figures:
-  start     from exec to the window on screen (median of five starts)
+  start     from exec to the window on screen (median of five starts), the minor page
+            faults by then, and what a first write to a page of new memory costs here
   watching  CPU per marker check while watching with the window minimised, Clerivo's and
             the X server's, beside the same job done the common way (a Python loop with a
             full-screen Pillow grab per check and clicks through xdotool)
@@ -42,10 +43,15 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 MARKER_LINES = ("checking color", "checking color too")
 
 
-def cpu_seconds(pid):
+def stat_fields(pid):
+    """The fields of /proc/PID/stat after the command name, the state first."""
     with open(f"/proc/{pid}/stat") as f:
         stat = f.read()
-    fields = stat[stat.rfind(")") + 2:].split()
+    return stat[stat.rfind(")") + 2:].split()
+
+
+def cpu_seconds(pid):
+    fields = stat_fields(pid)
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
@@ -58,6 +64,25 @@ def resident_mb(pid):
     except OSError:
         pass
     return 0.0
+
+
+def minor_faults(pid):
+    """The process's minor page faults so far: pages mapped in or copied at first touch."""
+    return int(stat_fields(pid)[7])
+
+
+def fresh_page_cost():
+    """Microseconds for the first write to each page of new anonymous memory: the price of
+    every page a start touches for the first time, which a virtual machine can make high."""
+    import mmap
+    pages = 20000
+    memory = mmap.mmap(-1, pages * mmap.PAGESIZE)
+    started = time.perf_counter()
+    for page in range(pages):
+        memory[page * mmap.PAGESIZE] = 1
+    cost = (time.perf_counter() - started) / pages * 1e6
+    memory.close()
+    return cost
 
 
 def p95(values):
@@ -76,7 +101,7 @@ def client_list_spy(bench):
 def start_to_window(bench):
     changes = client_list_spy(bench)
     time.sleep(0.5)
-    times = []
+    times, faults = [], []
     for _ in range(5):
         seen = len(changes.lines)
         data = tempfile.mkdtemp(prefix="start-")
@@ -93,14 +118,18 @@ def start_to_window(bench):
                     shown = stamp
                     break
             time.sleep(0.01)
+        touched = minor_faults(program.pid)
         program.kill()
         program.wait()
         shutil.rmtree(data, ignore_errors=True)
         if shown is not None:
             times.append((shown - started) * 1000)
+            faults.append(touched)
         time.sleep(0.5)
     print(f"from exec to the window on screen, {len(times)} starts:")
     print(f"  median {statistics.median(times):.0f} ms   (each: {', '.join(f'{t:.0f}' for t in times)} ms)")
+    print(f"  minor page faults by then: median {statistics.median(faults):.0f}; the first write to a page "
+          f"of new memory takes {fresh_page_cost():.1f} us on this machine")
 
 
 def window_of(bench, client_list_line, pid):
