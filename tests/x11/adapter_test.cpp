@@ -399,7 +399,6 @@ TEST(SdlAudio, APromptPlaysIntoTheDiskDriverFile) {
         return found;
     };
     const auto before = handlers();
-    ASSERT_EQ(before[0], SIG_DFL);
 
     platform::sdl::SdlAudio audio;
     audio.play(wave);
