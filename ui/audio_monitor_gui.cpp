@@ -131,9 +131,7 @@ AudioMonitorGUI::PictureTexts AudioMonitorGUI::PictureTexts::builtIn() {
             assets::IMAGE_DIALER_BASE64(), assets::IMAGE_ATTENDANT_BASE64()};
 }
 
-std::vector<std::string> AudioMonitorGUI::PictureTexts::inOrder() const& {
-    return {defaultImage, micOn, micOff, dialer, attendant};
-}
+std::vector<std::string> AudioMonitorGUI::PictureTexts::inOrder() const& { return PictureTexts(*this).inOrder(); }
 
 std::vector<std::string> AudioMonitorGUI::PictureTexts::inOrder() && {
     std::vector<std::string> texts;

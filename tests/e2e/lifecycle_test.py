@@ -67,7 +67,7 @@ class LifecycleTest(EndToEndTest):
 
     def test_a_terminate_signal_ends_the_program_after_its_voice_prompt(self):
         # The guided setup's first prompt starts the audio; a logout (SIGTERM) still ends it.
-        process, output = self.start_program()
+        process, _ = self.start_program()
         self.wait_until(lambda: os.path.exists(self.audio_file) and os.path.getsize(self.audio_file) > 0,
                         "the step-1 prompt playing")
         process.send_signal(signal.SIGTERM)
