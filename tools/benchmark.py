@@ -55,6 +55,16 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
+def context_switches(pid):
+    """How often the process's threads have given up or been taken off a processor so far;
+    on a virtual machine each costs far more than the work between two."""
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        with open(f"/proc/{pid}/task/{task}/status") as f:
+            total += sum(int(line.split()[1]) for line in f if "ctxt_switches" in line)
+    return total
+
+
 def resident_mb(pid):
     try:
         with open(f"/proc/{pid}/status") as f:
@@ -153,14 +163,17 @@ def watching(bench):
     state = bench.window_state(bench.window_id())
     span = float(os.environ.get("WATCH_SECONDS", "20"))
     own, server, start = cpu_seconds(program.pid), cpu_seconds(bench.server.pid), time.monotonic()
+    switches = context_switches(program.pid)
     time.sleep(span)
     end = time.monotonic()
     own, server = cpu_seconds(program.pid) - own, cpu_seconds(bench.server.pid) - server
+    switches = context_switches(program.pid) - switches
     checks = marker_checks(output, start, end)
     program.kill()
     program.wait()
     print(f"watching with the dialer absent, window {state.lower()}, {checks} marker checks in {span:.0f} s:")
-    print(f"  Clerivo    {own * 1e3 / checks:.3f} ms CPU a check ({own / (end - start) * 100:.1f}% of a core)")
+    print(f"  Clerivo    {own * 1e3 / checks:.3f} ms CPU a check ({own / (end - start) * 100:.1f}% of a core), "
+          f"{switches / checks:.1f} context switches a check")
     print(f"  X server   {server * 1e3 / checks:.3f} ms CPU a check")
 
     # The same points and colours, the common way.

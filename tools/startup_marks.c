@@ -5,6 +5,7 @@
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <dlfcn.h>
+#include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -68,4 +69,13 @@ void _ZN7QWidget13showMinimizedEv(void* self) {
 DIR* opendir(const char* name) {
     if (strcmp(name, "/proc") == 0) mark("process-listing");
     return ((DIR * (*)(const char*)) dlsym(RTLD_NEXT, "opendir"))(name);
+}
+
+// The old instance starting the new one.
+int posix_spawn(pid_t* pid, const char* path, const posix_spawn_file_actions_t* actions,
+                const posix_spawnattr_t* attributes, char* const argv[], char* const envp[]) {
+    mark("spawn");
+    return ((int (*)(pid_t*, const char*, const posix_spawn_file_actions_t*, const posix_spawnattr_t*,
+                     char* const[], char* const[]))dlsym(RTLD_NEXT, "posix_spawn"))(pid, path, actions, attributes,
+                                                                                    argv, envp);
 }

@@ -33,6 +33,11 @@ const char* displayName(Display* display) {
 
 int onConnectionLost(Display* display) { endForLostDisplay(displayName(display), "the connection broke"); }
 
+// Whether the server may still answer a request sent on the connection with an error: it has
+// not yet answered the last one. After a call that waits for its reply nothing is pending,
+// and a sync would be one more round trip for nothing.
+bool answersPending(Display* display) { return LastKnownRequestProcessed(display) != XNextRequest(display) - 1; }
+
 struct OwnedConnection {
     Display* display = nullptr;
     ~OwnedConnection() {
@@ -76,14 +81,14 @@ int ErrorTrap::onError(Display* display, XErrorEvent* event) {
 
 ErrorTrap::ErrorTrap(Display* display) : display_(display), outer_(activeTrap) {
     // Errors of earlier calls arrive now, before this trap listens.
-    XSync(display_, False);
+    if (answersPending(display_)) XSync(display_, False);
     activeTrap = this;
 }
 
 ErrorTrap::~ErrorTrap() { activeTrap = outer_; }
 
 bool ErrorTrap::failed() {
-    XSync(display_, False);
+    if (answersPending(display_)) XSync(display_, False);
     return error_ != 0;
 }
 

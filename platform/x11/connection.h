@@ -27,15 +27,17 @@ Display* threadConnection();
 Display* openConnection();
 
 // Catches the X errors of the calls on one connection made while it lives, instead of
-// letting them reach the handler before. Construct it before the calls; check() syncs and
-// throws naming the call. Only for the calling thread's connections.
+// letting them reach the handler before. Construct it before the calls; check() waits for
+// the server's answers to them and throws naming the call. Only for the calling thread's
+// connections. Both sync only when the server has not yet answered every request sent.
 class ErrorTrap {
 public:
     explicit ErrorTrap(Display* display);
     ~ErrorTrap();
     ErrorTrap(const ErrorTrap&) = delete;
     ErrorTrap& operator=(const ErrorTrap&) = delete;
-    // Syncs, then throws std::runtime_error("call: error text") if an error arrived.
+    // Waits for the answers, then throws std::runtime_error("call: error text") if an error
+    // arrived.
     void check(const std::string& call);
     bool failed();
 

@@ -81,6 +81,20 @@ void X11Screen::connect() {
     display_ = openConnection();
     pacer_.setRefreshRate(refreshRate(display_));
     canShare_ = XShmQueryExtension(display_);
+    // The server tells of every change of the root's size with a ConfigureNotify, so a
+    // capture need not ask for the size each time.
+    XSelectInput(display_, DefaultRootWindow(display_), StructureNotifyMask);
+}
+
+// Gives true when the root may have changed size since the last look: before the first, and
+// whenever the server has told of a change since. Reads what has arrived, without waiting.
+bool X11Screen::rootMayHaveResized() {
+    bool resized = width_ == 0;
+    XEvent event;
+    while (XCheckWindowEvent(display_, DefaultRootWindow(display_), StructureNotifyMask, &event)) {
+        if (event.type == ConfigureNotify) resized = true;
+    }
+    return resized;
 }
 
 // Gives true when the root's size changed since the image was made, which is then made
@@ -179,12 +193,12 @@ void X11Screen::grab() {
 Frame X11Screen::capture() {
     if (display_ == nullptr) connect();
     pacer_.waitForNextFrame();
-    followRootSize();
+    if (rootMayHaveResized()) followRootSize();
     try {
         grab();
     } catch (const std::runtime_error&) {
-        // The root may have changed size between the look and the grab: once more at its new
-        // size; a failure at an unchanged size is an error, never an old frame.
+        // The root may have shrunk before the server's word of it arrived: once more at its
+        // new size; a failure at an unchanged size is an error, never an old frame.
         if (!followRootSize()) throw;
         grab();
     }

@@ -212,28 +212,44 @@ int countError(Display*, XErrorEvent*) {
     return 0;
 }
 
-TEST(X11ErrorHandlers, AnErrorNoTrapWaitsForGoesToTheHandlerThatWasThereBefore) {
-    ASSERT_NE(qtErrorHandler, nullptr);
-    // A counting handler in the place of Qt's, then the adapters' on top of it.
-    countedErrors = 0;
-    XSetErrorHandler(countError);
-    platform::x11::installErrorHandlers();
-    Display* display = platform::x11::openConnection();
-    auto provoke = [&] {
-        if (XImage* image = XGetImage(display, DefaultRootWindow(display), -3, 5000, 1, 1, AllPlanes, ZPixmap)) {
-            XDestroyImage(image);
-        }
-    };
-    provoke();
-    XSync(display, False);
-    EXPECT_EQ(countedErrors, 1);
-    {
-        platform::x11::ErrorTrap trap(display);
-        provoke();
-        EXPECT_TRUE(trap.failed());
+// A request the server answers (its error comes in place of the reply) and one it does not
+// (its error comes whenever the server gets to it).
+void outOfScreenImage(Display* display) {
+    if (XImage* image = XGetImage(display, DefaultRootWindow(display), -3, 5000, 1, 1, AllPlanes, ZPixmap)) {
+        XDestroyImage(image);
     }
-    EXPECT_EQ(countedErrors, 1);
-    XCloseDisplay(display);
+}
+void mapNoWindow(Display* display) { XMapWindow(display, 0x1fffffff); }
+
+TEST(X11ErrorHandlers, ATrapTakesTheErrorsOfTheCallsMadeWhileItListensAndNoOthers) {
+    ASSERT_NE(qtErrorHandler, nullptr);
+    using Provoke = void (*)(Display*);
+    for (auto [name, provoke] : {std::pair<const char*, Provoke>{"reply", outOfScreenImage}, {"no reply", mapNoWindow}}) {
+        SCOPED_TRACE(name);
+        // A counting handler in the place of Qt's, then the adapters' on top of it.
+        countedErrors = 0;
+        XSetErrorHandler(countError);
+        platform::x11::installErrorHandlers();
+        Display* display = platform::x11::openConnection();
+        provoke(display);
+        XSync(display, False);
+        EXPECT_EQ(countedErrors, 1) << "no trap listens";
+        {
+            platform::x11::ErrorTrap trap(display);
+            provoke(display);
+            EXPECT_TRUE(trap.failed());
+        }
+        EXPECT_EQ(countedErrors, 1) << "the trap's error reached the handler before";
+        // An error still on its way when a trap is made belongs to the calls before it.
+        provoke(display);
+        {
+            platform::x11::ErrorTrap trap(display);
+            EXPECT_FALSE(trap.failed());
+        }
+        XSync(display, False);
+        EXPECT_EQ(countedErrors, 2) << "the earlier call's error went astray";
+        XCloseDisplay(display);
+    }
     XSetErrorHandler(qtErrorHandler);
     platform::x11::installErrorHandlers();
 }
