@@ -262,6 +262,8 @@ def timeline(bench):
         later = [(stamp, name) for stamp, name in marks if stamp > last_test]
         later += [(stamp, "sweep's first line") for stamp, line in output.lines
                   if stamp > started and line.startswith("Newest process found")][:1]
+        later += [(stamp, "its line \"found\"") for stamp, line in output.lines
+                  if stamp > started and line == "found"][:1]
         later += [(stamp, "first marker test") for stamp, line in output.lines
                   if stamp > started and line in MARKER_LINES][:1]
         seen = set()

@@ -44,10 +44,26 @@ void _ZN14QPlainTextEditC2EP7QWidget(void* self, void* parent) {
     mark("console-end");
 }
 
+static int monitoringPicture;  // 1 once the monitoring picture is set, 2 once it is drawn
+
 void _ZN6QLabel9setPixmapERK7QPixmap(void* self, const void* pixmap) {
     static int calls;
-    if (calls++ == 0) mark("default-picture-shown");
+    ++calls;
+    if (calls == 1) mark("default-picture-shown");
+    if (calls == 2) {
+        mark("monitoring-picture-set");
+        monitoringPicture = 1;
+    }
     ((void (*)(void*, const void*))QT("_ZN6QLabel9setPixmapERK7QPixmap"))(self, pixmap);
+}
+
+// The panel drawn at once after the monitoring picture is set.
+void _ZN7QWidget7repaintEv(void* self) {
+    ((void (*)(void*))QT("_ZN7QWidget7repaintEv"))(self);
+    if (monitoringPicture == 1) {
+        monitoringPicture = 2;
+        mark("monitoring-picture-drawn");
+    }
 }
 
 void _ZN6QTimer14singleShotImplEiN2Qt9TimerTypeEPK7QObjectPN9QtPrivate15QSlotObjectBaseE(int ms, int type,
@@ -78,4 +94,12 @@ int posix_spawn(pid_t* pid, const char* path, const posix_spawn_file_actions_t* 
     return ((int (*)(pid_t*, const char*, const posix_spawn_file_actions_t*, const posix_spawnattr_t*,
                      char* const[], char* const[]))dlsym(RTLD_NEXT, "posix_spawn"))(pid, path, actions, attributes,
                                                                                     argv, envp);
+}
+
+// The session bus connection that Qt's accessibility bridge makes at the first label.
+void _ZN15QDBusConnection10sessionBusEv(void* result) {
+    static int calls;
+    if (calls == 0) mark("session-bus-begin");
+    ((void (*)(void*))QT("_ZN15QDBusConnection10sessionBusEv"))(result);
+    if (calls++ == 0) mark("session-bus-end");
 }
