@@ -238,6 +238,12 @@ def blind_gaps(output):
     return gaps
 
 
+# The points of a restart that the new instance's own output shows: the first line of each.
+OUTPUT_POINTS = (("sweep's first line", lambda line: line.startswith("Newest process found")),
+                 ("its line \"found\"", lambda line: line == "found"),
+                 ("first marker test", lambda line: line in MARKER_LINES))
+
+
 def timeline(bench):
     """The blind gap taken apart: at each restart, the time from the old instance's last marker
     test to each point that tools/startup_marks.c marks in the new instance, to its sweep's
@@ -263,12 +269,8 @@ def timeline(bench):
     for started in starts:
         last_test = max(stamp for stamp, line in output.lines if stamp < started and line in MARKER_LINES)
         later = [(stamp, name) for stamp, name in marks if stamp > last_test]
-        later += [(stamp, "sweep's first line") for stamp, line in output.lines
-                  if stamp > started and line.startswith("Newest process found")][:1]
-        later += [(stamp, "its line \"found\"") for stamp, line in output.lines
-                  if stamp > started and line == "found"][:1]
-        later += [(stamp, "first marker test") for stamp, line in output.lines
-                  if stamp > started and line in MARKER_LINES][:1]
+        for name, wanted in OUTPUT_POINTS:
+            later += [(stamp, name) for stamp, line in output.lines if stamp > started and wanted(line)][:1]
         seen = set()
         for stamp, name in sorted(later):
             if name in seen:
