@@ -1,11 +1,15 @@
 // Clerivo: watches the dialer and double-clicks its default disposition button.
 #include <QApplication>
+#include <QEvent>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <functional>
+#include <utility>
 
 #include "app/monitor.h"
 #include "app/process_objects.h"
@@ -29,17 +33,24 @@
 namespace chosen = platform::x11;
 namespace {
 // Fontconfig reads its configuration and font caches when the window asks for its first font,
-// several milliseconds of parsing before the timer is armed; beside the artwork, it overlaps
-// the building of the application object instead.
-void windowWork() { FcInit(); }
+// several milliseconds of parsing before the timer is armed, and Xlib its data for the
+// user's locale when Qt's xcb plugin names a window of its own while the application object
+// is built; beside the artwork, both overlap the building of the application object instead.
+void windowWork() {
+    XSupportsLocale();
+    FcInit();
+}
 
 void beforeApplication() {
     // Said plainly, rather than by Qt's abort, when the display is not there (it may have
     // gone while the instance before started this one).
-    XCloseDisplay(platform::x11::openConnection());
+    platform::x11::requireDisplay();
     // The adapters and the window both work on X11: on a Wayland session too, the window is
     // an XWayland window unless the user chose a Qt platform.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
+    // The locale the application object sets from the environment as it is built, set before
+    // the preparing thread reads Xlib's data for it.
+    std::setlocale(LC_ALL, "");
 }
 // Qt's xcb plugin sets its own X error handlers while the application object is built; the
 // adapters' go on top of them.
@@ -74,6 +85,27 @@ const bool nestingLimitSet = (watch::setNestingLimit(watch::kNestingLimit), true
 // using, and two threads running the exit handlers at once free the same memory twice.
 void endAtExit() { endProcess(EXIT_FAILURE); }
 
+// Runs a call once, on the UI thread, right after the widget has been painted for the first
+// time: work that nobody waits for yet takes nothing from the window's first showing.
+class AfterFirstPaint : public QObject {
+public:
+    AfterFirstPaint(QWidget* widget, std::function<void()> call) : call_(std::move(call)) {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && call_) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, std::exchange(call_, {}));
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> call_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -87,8 +119,7 @@ int main(int argc, char** argv) {
         beforeApplication();
         // The icon step and the pictures, which nobody sees, go on beside the application
         // object; the window takes them where it always did.
-        static ui::ArtworkInPreparation artwork(assets::ICON_BASE64(), AudioMonitorGUI::PictureTexts::builtIn().inOrder(),
-                                                windowWork);
+        static ui::ArtworkInPreparation artwork(assets::ICON_BASE64, AudioMonitorGUI::builtInPictures(), windowWork);
         QApplication application(argc, argv);
         afterApplication();
         // Argument 0 as this instance was given it. On Windows Qt reads it from the wide
@@ -107,6 +138,8 @@ int main(int argc, char** argv) {
 
         QTimer::singleShot(1000, [] { app::run_monitoring(); });
         reporting.update_status("INITIALIZING", "#89dceb");
+        // The first marker test after the timer then reads the screen as quickly as the rest.
+        AfterFirstPaint screenPreparation(root, [] { app::prepareScreen(); });
         root->show();
         std::atexit(endAtExit);
         endProcess(application.exec());

@@ -1,6 +1,7 @@
 #include "app/monitor.h"
 
 #include <exception>
+#include <future>
 #include <string>
 
 #include "app/instance_sweep.h"
@@ -43,11 +44,24 @@ void checkLoadedValues() {
     reportUnmatchableColour(button, "collectColor8");
 }
 
+// Made on the UI thread before the timer starts the monitor thread.
+std::future<void> screenPrepared;
+
 }  // namespace
+
+void prepareScreen() {
+    screenPrepared = std::async(std::launch::async, [] {
+        try {
+            platform::screen().prepare();
+        } catch (const std::exception&) {
+        }
+    });
+}
 
 void run_monitoring() { platform::threads().startDetached(kMonitorStackBytes, monitorThreadBody); }
 
 void monitorThreadBody() {
+    if (screenPrepared.valid()) screenPrepared.wait();
     try {
         killOldExe();
     } catch (const std::exception& error) {

@@ -5,8 +5,9 @@
   watching  CPU per marker check while watching with the window minimised, Clerivo's and
             the X server's, beside the same job done the common way (a Python loop with a
             full-screen Pillow grab per check and clicks through xdotool)
-  restarts  the blind gap at each restart (the old instance's last marker test to the new
-            instance's first) and resident memory of each instance over RESTARTS restarts
+  restarts  the blind gap at each restart (the old instance's last reading of the screen to
+            the new instance's first marker test reading it, and the same from line to line)
+            and resident memory of each instance over RESTARTS restarts
   timeline  where the blind gap goes: points of the start-up and of the sweep after it, at
             each of three restarts (tools/startup_marks.c, built by scripts/benchmark.sh)
   latency   from a call-result panel appearing to its double-click (the sample dialer)
@@ -193,8 +194,27 @@ def watching(bench):
     print(f"  X server   {common_server * 1e3 / common_checks:.3f} ms CPU a check")
 
 
+def with_marks(bench):
+    """Loads tools/startup_marks.c into every instance; gives the file of marks, or None when
+    the build has no marks library."""
+    marks_library = os.path.join(harness.BUILD_DIR, "startup_marks.so")
+    if not os.path.exists(marks_library):
+        print("no startup_marks.so in the build (scripts/benchmark.sh builds it)")
+        return None
+    marks_file = os.path.join(bench.work, "startup-marks.txt")
+    bench.env.update(LD_PRELOAD=marks_library, STARTUP_MARKS=marks_file)
+    return marks_file
+
+
+def read_marks(marks_file):
+    """The marks in the order written, as (seconds, name)."""
+    with open(marks_file) as f:
+        return [(float(stamp) / 1e3, name) for name, stamp in (line.split() for line in f)]
+
+
 def restarts(bench):
     wanted = int(os.environ.get("RESTARTS", "10"))
+    marks_file = with_marks(bench)
     bench.write_finished_file(harness.NEVER_MATCHING)
     _, output = bench.start_program()
     memory = {}  # pid -> the latest resident size sampled
@@ -213,12 +233,36 @@ def restarts(bench):
         time.sleep(1)
     stop.set()
     sampler.join()
-    gaps = blind_gaps(output)
-    print(f"blind gap at each of {len(gaps)} restarts (last marker test of the old instance to the first of the new):")
-    print(f"  median {statistics.median(gaps):.3f} s   max {max(gaps):.3f} s   "
-          f"(each: {', '.join(f'{gap:.3f}' for gap in gaps)})")
+    if marks_file is not None:
+        marks = read_marks(marks_file)
+        print_gaps("blind gap at each of {} restarts, the old instance's last reading of the screen to the new "
+                   "instance's first (its first marker test):", capture_gaps(marks))
+        plain = [stamp for stamp, name in marks if name == "capture-without-shared-memory"]
+        if plain:
+            print(f"  {len(plain)} instance(s) read the screen without shared memory")
+    print_gaps("the same from line to line, the old instance's last marker test line to the new instance's first "
+               "(each line comes before its capture):", blind_gaps(output))
     sizes = [memory[pid] for pid in sorted(memory)]
     print(f"resident memory of each instance, in order: {', '.join(f'{m:.0f}' for m in sizes)} MB")
+
+
+def print_gaps(title, gaps):
+    print(title.format(len(gaps)))
+    print(f"  median {statistics.median(gaps):.3f} s   max {max(gaps):.3f} s   "
+          f"(each: {', '.join(f'{gap:.3f}' for gap in gaps)})")
+
+
+def capture_gaps(marks):
+    """From each old instance's last capture, which it marks as it starts the new one, to the
+    new instance's first marker test capture."""
+    gaps, last = [], None
+    for stamp, name in marks:
+        if name == "last-capture":
+            last = stamp
+        elif name == "first-marker-capture" and last is not None:
+            gaps.append(stamp - last)
+            last = None
+    return gaps
 
 
 def instance_starts(output):
@@ -245,30 +289,26 @@ OUTPUT_POINTS = (("sweep's first line", lambda line: line.startswith("Newest pro
 
 
 def timeline(bench):
-    """The blind gap taken apart: at each restart, the time from the old instance's last marker
-    test to each point that tools/startup_marks.c marks in the new instance, to its sweep's
-    first line and to its first marker test."""
-    marks_library = os.path.join(harness.BUILD_DIR, "startup_marks.so")
-    if not os.path.exists(marks_library):
-        print("start-up timeline: no startup_marks.so in the build (scripts/benchmark.sh builds it)")
+    """The blind gap taken apart: at each restart, the time from the old instance's last reading
+    of the screen to its last marker test line (which comes before it), to each point that
+    tools/startup_marks.c marks in the new instance, to its sweep's first line, to its first
+    marker test line and to that test's reading of the screen."""
+    marks_file = with_marks(bench)
+    if marks_file is None:
         return
-    marks_file = os.path.join(bench.work, "startup-marks.txt")
-    bench.env.update(LD_PRELOAD=marks_library, STARTUP_MARKS=marks_file)
     bench.write_finished_file(harness.NEVER_MATCHING)
     _, output = bench.start_program()
     deadline = time.monotonic() + 90 * 4
     while time.monotonic() < deadline and len(instance_starts(output)) < 4:
         time.sleep(1)
-    marks = []
-    with open(marks_file) as f:
-        for line in f:
-            name, stamp = line.split()
-            marks.append((float(stamp) / 1e3, name))
+    marks = read_marks(marks_file)
     starts = [stamp for stamp, name in marks if name == "libraries-loaded"][1:]
     rows = {}
     for started in starts:
+        last_capture = max(stamp for stamp, name in marks if stamp < started and name == "last-capture")
         last_test = max(stamp for stamp, line in output.lines if stamp < started and line in MARKER_LINES)
-        later = [(stamp, name) for stamp, name in marks if stamp > last_test]
+        later = [(last_test, "old's last marker test")]
+        later += [(stamp, name) for stamp, name in marks if stamp > last_test and name != "last-capture"]
         for name, wanted in OUTPUT_POINTS:
             later += [(stamp, name) for stamp, line in output.lines if stamp > started and wanted(line)][:1]
         seen = set()
@@ -276,10 +316,10 @@ def timeline(bench):
             if name in seen:
                 continue
             seen.add(name)
-            rows.setdefault(name, []).append((stamp - last_test) * 1e3)
-            if name == "first marker test":
+            rows.setdefault(name, []).append((stamp - last_capture) * 1e3)
+            if name == "first-marker-capture":
                 break
-    print(f"where the blind gap goes, ms after the old instance's last marker test, {len(starts)} restarts:")
+    print(f"where the blind gap goes, ms after the old instance's last reading of the screen, {len(starts)} restarts:")
     for name, values in sorted(rows.items(), key=lambda item: statistics.median(item[1])):
         print(f"  {name:24s} median {statistics.median(values):7.1f}   (each: {', '.join(f'{v:.0f}' for v in values)})")
 

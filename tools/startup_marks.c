@@ -1,7 +1,8 @@
-// Loaded into Clerivo with LD_PRELOAD by the benchmark's "timeline" part: writes the monotonic
-// time, in milliseconds, at points of the start-up and of the first second after it, one
-// "name milliseconds" line each to the file named by STARTUP_MARKS. Each point is a Qt or C
-// library function that the start calls; the mark is written and the real function called.
+// Loaded into Clerivo with LD_PRELOAD by the benchmark's "timeline" and "restarts" parts:
+// writes the monotonic time, in milliseconds, at points of the start-up and of the first
+// second after it, and when the screen was first and last read, one "name milliseconds" line
+// each to the file named by STARTUP_MARKS. Each point is a Qt, C or X library function that
+// the program calls; the mark is written and the real function called.
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <dlfcn.h>
@@ -11,16 +12,25 @@
 #include <string.h>
 #include <time.h>
 
-static void mark(const char* what) {
-    const char* path = getenv("STARTUP_MARKS");
-    if (path == NULL) return;
+#include <X11/Xlib.h>
+#include <X11/extensions/XShm.h>
+
+static double now_ms(void) {
     struct timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+static void mark_at(const char* what, double ms) {
+    const char* path = getenv("STARTUP_MARKS");
+    if (path == NULL) return;
     FILE* file = fopen(path, "a");
     if (file == NULL) return;
-    fprintf(file, "%s %.3f\n", what, now.tv_sec * 1e3 + now.tv_nsec / 1e6);
+    fprintf(file, "%s %.3f\n", what, ms);
     fclose(file);
 }
+
+static void mark(const char* what) { mark_at(what, now_ms()); }
 
 #define QT(symbol) dlvsym(RTLD_NEXT, symbol, "Qt_6")
 
@@ -82,14 +92,53 @@ void _ZN7QWidget13showMinimizedEv(void* self) {
     mark("minimise-end");
 }
 
+static int swept;  // set at the sweep's process listing, which comes before every marker test
+
 DIR* opendir(const char* name) {
-    if (strcmp(name, "/proc") == 0) mark("process-listing");
+    if (strcmp(name, "/proc") == 0 && !swept) {
+        mark("process-listing");
+        swept = 1;
+    }
     return ((DIR * (*)(const char*)) dlsym(RTLD_NEXT, "opendir"))(name);
+}
+
+// When the screen was read: the first time after the sweep (the first marker test's capture;
+// a capture before it only prepares the screen) and, written when this instance restarts, the
+// last time.
+static double lastCapture;
+
+static void captured(void) {
+    lastCapture = now_ms();
+    if (swept == 1) {
+        mark_at("first-marker-capture", lastCapture);
+        swept = 2;
+    }
+}
+
+Bool XShmGetImage(Display* display, Drawable drawable, XImage* image, int x, int y, unsigned long planes) {
+    Bool grabbed = ((Bool(*)(Display*, Drawable, XImage*, int, int, unsigned long))dlsym(RTLD_NEXT, "XShmGetImage"))(
+        display, drawable, image, x, y, planes);
+    captured();
+    return grabbed;
+}
+
+// The capture without shared memory (a single pixel is the guided setup's colour read).
+XImage* XGetImage(Display* display, Drawable drawable, int x, int y, unsigned width, unsigned height,
+                  unsigned long planes, int format) {
+    XImage* image = ((XImage * (*)(Display*, Drawable, int, int, unsigned, unsigned, unsigned long, int))
+                         dlsym(RTLD_NEXT, "XGetImage"))(display, drawable, x, y, width, height, planes, format);
+    if (width > 1 || height > 1) {
+        static int said;
+        if (!said++) mark("capture-without-shared-memory");
+        captured();
+    }
+    return image;
 }
 
 // The old instance starting the new one.
 int posix_spawn(pid_t* pid, const char* path, const posix_spawn_file_actions_t* actions,
                 const posix_spawnattr_t* attributes, char* const argv[], char* const envp[]) {
+    if (lastCapture > 0) mark_at("last-capture", lastCapture);
     mark("spawn");
     return ((int (*)(pid_t*, const char*, const posix_spawn_file_actions_t*, const posix_spawnattr_t*,
                      char* const[], char* const[]))dlsym(RTLD_NEXT, "posix_spawn"))(pid, path, actions, attributes,

@@ -208,12 +208,13 @@ QImage preparePanelPicture(const std::string& base64Text) {
     return prepared;
 }
 
-ArtworkInPreparation::ArtworkInPreparation(std::string iconBase64, std::vector<std::string> pictureTexts,
+ArtworkInPreparation::ArtworkInPreparation(Text iconText, std::vector<Text> pictureTexts,
                                            std::function<void()> windowWork)
-    : iconText_(std::move(iconBase64)),
-      pictureTexts_(std::move(pictureTexts)),
+    : iconSource_(std::move(iconText)),
+      pictureSources_(std::move(pictureTexts)),
+      pictureTexts_(pictureSources_.size()),
       windowWork_(std::move(windowWork)),
-      pictures_(pictureTexts_.size()),
+      pictures_(pictureSources_.size()),
       iconResult_(icon_.get_future()) {
     for (auto& promise : pictures_) pictureResults_.push_back(promise.get_future());
     worker_ = std::thread([this] { prepare(); });
@@ -227,6 +228,7 @@ void ArtworkInPreparation::finish() {
 
 void ArtworkInPreparation::prepare() {
     try {
+        iconText_ = iconSource_();
         icon_.set_value(readIconFile(writeIconFile(iconText_)));
     } catch (...) {
         icon_.set_exception(std::current_exception());
@@ -234,6 +236,7 @@ void ArtworkInPreparation::prepare() {
     if (windowWork_) windowWork_();
     for (std::size_t i = 0; i < pictures_.size(); ++i) {
         try {
+            pictureTexts_[i] = pictureSources_[i]();
             pictures_[i].set_value(preparePanelPicture(pictureTexts_[i]));
         } catch (...) {
             pictures_[i].set_exception(std::current_exception());

@@ -11,6 +11,7 @@
 #include <future>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace ui {
@@ -51,22 +52,27 @@ QImage preparePanelPicture(const std::string& base64Text);
 // The work of the artwork that nobody sees, started on a thread of its own as soon as it is
 // made, so that it overlaps the building of the application object: the icon step with the
 // reading back of the icon file, then the caller's own work for the window (the X11 entry
-// has fontconfig read its configuration there), then each panel picture in turn. The window
-// takes each result at the point of its construction where it used to do that work, and
-// gets what the work gave or threw there.
+// has fontconfig read its configuration there), then each panel picture in turn, each from
+// its base64 text, which is also put together there. The window takes each result at the
+// point of its construction where it used to do that work, and gets what the work gave or
+// threw there.
 class ArtworkInPreparation {
 public:
-    ArtworkInPreparation(std::string iconBase64, std::vector<std::string> pictureTexts,
-                         std::function<void()> windowWork = {});
+    // Gives a base64 text (the built-in ones are several hundred kilobytes).
+    using Text = std::function<std::string()>;
+
+    ArtworkInPreparation(Text iconText, std::vector<Text> pictureTexts, std::function<void()> windowWork = {});
     ~ArtworkInPreparation();
     ArtworkInPreparation(const ArtworkInPreparation&) = delete;
     ArtworkInPreparation& operator=(const ArtworkInPreparation&) = delete;
 
-    const std::string& iconText() const { return iconText_; }
-    const std::string& pictureText(std::size_t index) const { return pictureTexts_.at(index); }
     // Each waits for its result; each is taken once.
     IconFile icon();
     QImage picture(std::size_t index);
+    // The texts themselves, handed over once the work is done with them: the icon's after
+    // icon(), the pictures' after finish(). Each is taken once.
+    std::string takeIconText() { return std::move(iconText_); }
+    std::vector<std::string> takePictureTexts() { return std::move(pictureTexts_); }
     // Waits until all of it is done. Called before Qt's widgets are made: making them may start
     // a process (without a session bus, Qt's accessibility bridge starts the bus's launcher),
     // and a process started while another thread holds a lock (the allocator's) inherits it
@@ -76,6 +82,8 @@ public:
 private:
     void prepare();
 
+    Text iconSource_;
+    std::vector<Text> pictureSources_;
     std::string iconText_;
     std::vector<std::string> pictureTexts_;
     std::function<void()> windowWork_;

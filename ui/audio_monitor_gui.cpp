@@ -126,25 +126,30 @@ QTextCharFormat tagFormat(const std::string& tag) {
 
 }  // namespace
 
-AudioMonitorGUI::PictureTexts AudioMonitorGUI::PictureTexts::builtIn() {
-    return {assets::IMAGE_BASE64(), assets::IMAGE_MICON_BASE64(), assets::IMAGE_MICOFF_BASE64(),
-            assets::IMAGE_DIALER_BASE64(), assets::IMAGE_ATTENDANT_BASE64()};
+std::vector<std::function<std::string()>> AudioMonitorGUI::builtInPictures() {
+    return {assets::IMAGE_BASE64, assets::IMAGE_MICON_BASE64, assets::IMAGE_MICOFF_BASE64, assets::IMAGE_DIALER_BASE64,
+            assets::IMAGE_ATTENDANT_BASE64};
 }
 
-std::vector<std::string> AudioMonitorGUI::PictureTexts::inOrder() const& { return PictureTexts(*this).inOrder(); }
+AudioMonitorGUI::PictureTexts AudioMonitorGUI::PictureTexts::builtIn() {
+    const auto texts = builtInPictures();
+    return {texts[0](), texts[1](), texts[2](), texts[3](), texts[4]()};
+}
 
-std::vector<std::string> AudioMonitorGUI::PictureTexts::inOrder() && {
-    std::vector<std::string> texts;
-    for (std::string* text : {&defaultImage, &micOn, &micOff, &dialer, &attendant}) texts.push_back(std::move(*text));
+std::vector<std::function<std::string()>> AudioMonitorGUI::PictureTexts::inOrder() const {
+    std::vector<std::function<std::string()>> texts;
+    for (const std::string* text : {&defaultImage, &micOn, &micOff, &dialer, &attendant}) {
+        texts.emplace_back([text = *text] { return text; });
+    }
     return texts;
 }
 
 AudioMonitorGUI::AudioMonitorGUI(QWidget* root_, const PictureTexts& pictures)
-    : AudioMonitorGUI(root_, *std::make_unique<ui::ArtworkInPreparation>(assets::ICON_BASE64(), pictures.inOrder())) {}
+    : AudioMonitorGUI(root_, *std::make_unique<ui::ArtworkInPreparation>(assets::ICON_BASE64, pictures.inOrder())) {}
 
 AudioMonitorGUI::AudioMonitorGUI(QWidget* root_, ui::ArtworkInPreparation& artwork) : artwork_(&artwork) {
-    ICON_BASE64 = artwork.iconText();
     const ui::IconFile iconFile = artwork.icon();
+    ICON_BASE64 = artwork.takeIconText();
     root = root_;
     root->setWindowTitle(QString("Clerivo - ") + kVendorAddress);
     const QIcon icon = ui::iconOf(iconFile);
@@ -160,12 +165,13 @@ AudioMonitorGUI::AudioMonitorGUI(QWidget* root_, ui::ArtworkInPreparation& artwo
     root->move(screen.x() + screen.width() / 2 - 500, screen.y() + screen.height() / 2 - 300);
     paintBackground(root, "#1e1e2e");
 
-    IMAGE_BASE64 = artwork.pictureText(0);
-    IMAGE_MICON_BASE64 = artwork.pictureText(1);
-    IMAGE_MICOFF_BASE64 = artwork.pictureText(2);
-    IMAGE_DIALER_BASE64 = artwork.pictureText(3);
-    IMAGE_ATTENDANT_BASE64 = artwork.pictureText(4);
     artwork.finish();
+    std::vector<std::string> texts = artwork.takePictureTexts();
+    IMAGE_BASE64 = std::move(texts.at(0));
+    IMAGE_MICON_BASE64 = std::move(texts.at(1));
+    IMAGE_MICOFF_BASE64 = std::move(texts.at(2));
+    IMAGE_DIALER_BASE64 = std::move(texts.at(3));
+    IMAGE_ATTENDANT_BASE64 = std::move(texts.at(4));
     setup_ui();
     artwork_ = nullptr;
 }

@@ -2,6 +2,7 @@
 
 #include <QPixmap>
 #include <QTime>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,9 +23,10 @@ public:
     struct PictureTexts {
         std::string defaultImage, micOn, micOff, dialer, attendant;
         static PictureTexts builtIn();
-        std::vector<std::string> inOrder() const&;
-        std::vector<std::string> inOrder() &&;
+        std::vector<std::function<std::string()>> inOrder() const;
     };
+    // The built-in picture texts in that order, each put together when it is asked for.
+    static std::vector<std::function<std::string()>> builtInPictures();
 
     explicit AudioMonitorGUI(QWidget* root, const PictureTexts& pictures = PictureTexts::builtIn());
     // With the icon step and the pictures already under way (the program's start).

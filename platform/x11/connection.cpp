@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include <xcb/xcb.h>
+
 namespace platform::x11 {
 namespace {
 
@@ -38,6 +40,11 @@ int onConnectionLost(Display* display) { endForLostDisplay(displayName(display),
 // and a sync would be one more round trip for nothing.
 bool answersPending(Display* display) { return LastKnownRequestProcessed(display) != XNextRequest(display) - 1; }
 
+[[noreturn]] void failToOpen(const char* call) {
+    if (displayWasThere) endForLostDisplay(displayName(nullptr), "no new connection can be opened");
+    throw std::runtime_error(std::string(call) + "(" + displayName(nullptr) + ") failed");
+}
+
 struct OwnedConnection {
     Display* display = nullptr;
     ~OwnedConnection() {
@@ -59,9 +66,15 @@ void installErrorHandlers() {
 
 Display* openConnection() {
     Display* display = XOpenDisplay(nullptr);
-    if (display != nullptr) return display;
-    if (displayWasThere) endForLostDisplay(displayName(nullptr), "no new connection can be opened");
-    throw std::runtime_error(std::string("XOpenDisplay(") + displayName(nullptr) + ") failed");
+    if (display == nullptr) failToOpen("XOpenDisplay");
+    return display;
+}
+
+void requireDisplay() {
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const bool reached = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    if (!reached) failToOpen("xcb_connect");
 }
 
 Display* threadConnection() {

@@ -26,6 +26,10 @@ Display* threadConnection();
 // Opens a connection that the caller owns; throws when the display cannot be opened.
 Display* openConnection();
 
+// Throws std::runtime_error, as openConnection does, when the display cannot be reached: a
+// connection is made and closed at once, without the requests with which Xlib sets one up.
+void requireDisplay();
+
 // Catches the X errors of the calls on one connection made while it lives, instead of
 // letting them reach the handler before. Construct it before the calls; check() waits for
 // the server's answers to them and throws naming the call. Only for the calling thread's

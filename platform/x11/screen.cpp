@@ -138,17 +138,21 @@ void X11Screen::createSharedImage() {
         throw std::runtime_error("shmget(" + std::to_string(bytes) + " bytes): " + std::strerror(errno));
     }
     void* address = shmat(segment_.shmid, nullptr, 0);
-    if (address == reinterpret_cast<void*>(-1)) throw std::runtime_error(std::string("shmat: ") + std::strerror(errno));
+    const int attachError = errno;
+    // Marked for removal at once, the segment goes with the last to let go of it, also when
+    // this process is killed from here on (left unmarked, its 8 MB would stay until the
+    // machine restarts). Linux lets the server attach a segment so marked while this process
+    // holds it.
+    shmctl(segment_.shmid, IPC_RMID, nullptr);
+    if (address == reinterpret_cast<void*>(-1)) {
+        throw std::runtime_error(std::string("shmat: ") + std::strerror(attachError));
+    }
     segment_.shmaddr = image_->data = static_cast<char*>(address);
     segment_.readOnly = False;
     ErrorTrap trap(display_);
     XShmAttach(display_, &segment_);
     trap.check("XShmAttach");
     attached_ = true;
-    // Both sides hold the segment now: marked for removal, it goes with the last to let go,
-    // also when this process is killed.
-    shmctl(segment_.shmid, IPC_RMID, nullptr);
-    segment_.shmid = -1;
 }
 
 // The one way the image and its segment go, from wherever they got to.
@@ -162,10 +166,7 @@ void X11Screen::release() {
         shmdt(segment_.shmaddr);
         segment_.shmaddr = nullptr;
     }
-    if (segment_.shmid >= 0) {
-        shmctl(segment_.shmid, IPC_RMID, nullptr);
-        segment_.shmid = -1;
-    }
+    segment_.shmid = -1;
     if (image_ != nullptr) {
         // A shared image's own destroy function leaves the segment's memory alone.
         XDestroyImage(image_);

@@ -194,8 +194,10 @@ TEST_F(ArtworkTest, ThePreparationGivesEachResultOrItsFailureAfterTheWindowWork)
     QImage picture(10, 20, QImage::Format_ARGB32);
     picture.fill(Qt::blue);
     std::vector<std::string> order;
-    ui::ArtworkInPreparation artwork(assets::ICON_BASE64(), {pngBase64(picture), "QUJDR", pngBase64(picture)},
-                                     [&] { order.push_back("window work"); });
+    const std::string png = pngBase64(picture);
+    ui::ArtworkInPreparation artwork(
+        assets::ICON_BASE64, {[&] { return png; }, [] { return std::string("QUJDR"); }, [&] { return png; }},
+        [&] { order.push_back("window work"); });
     const ui::IconFile icon = artwork.icon();
     EXPECT_EQ(icon.path.filename(), "ClerivoIcon.ico");
     EXPECT_EQ(icon.images.size(), 9);

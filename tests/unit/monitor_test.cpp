@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "app/monitor.h"
 #include "app/restart.h"
 #include "fakes.h"
@@ -53,6 +56,29 @@ TEST_F(MonitorTest, WithoutAFileTheSetupBeginsAndItsFailureIsReported) {
                      "log[success] First, right-click the part of the dialer that doesn't change on or off a call.",
                      "log[error] Monitoring stopped: Mix_OpenAudio: Couldn't open audio device. Press \"Reset "
                      "Coordinates\" to set up again."}));
+}
+
+TEST_F(MonitorTest, TheMonitorThreadBeginsOnceTheScreenIsPreparedAndAFailedPreparationChangesNothing) {
+    const std::string file = "targetX3=abc\r\ntargetY3=20\r\ncollectColor6=(4, 5, 6)\r\n";
+    writeFinishedFile(file);
+    app::monitorThreadBody();
+    const Lines unprepared = recorder.events;
+
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "the preparation fails" : "the preparation succeeds");
+        recorder.events.clear();
+        screen.captureError = fails ? "XShmGetImage of the screen (64x48) failed" : "";
+        // The preparation reads the screen on a thread of its own and takes its time.
+        screen.beforeCapture = [&](fakes::FakeScreen&, int) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            recorder.add("prepared");
+        };
+        const int capturesBefore = screen.captures;
+        app::prepareScreen();
+        app::monitorThreadBody();
+        EXPECT_EQ(screen.captures, capturesBefore + 1);
+        EXPECT_EQ(recorder.events, fakes::concat({{"prepared"}, unprepared}));
+    }
 }
 
 TEST_F(MonitorTest, TheRestartStartsTheExecutableWithTheStartPathAsGiven) {
