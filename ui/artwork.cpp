@@ -52,16 +52,19 @@ bool holds(const std::filesystem::path& path, const std::string& content) {
 
 }  // namespace
 
-std::filesystem::path writeIconFile(const std::string& iconBase64) {
+IconFile writeIconFile(const std::string& iconBase64) {
     const auto bytes = assets::decodeBase64(iconBase64);
     const std::string content(bytes.begin(), bytes.end());
     const auto path = calibration::SCRIPT_DIR() / "ClerivoIcon.ico";
     // Nearly every start (one a minute, at each restart) finds the file as an earlier one
-    // wrote it; writing and syncing the same bytes again would only hold up the window.
-    if (holds(path, content)) return path;
+    // wrote it; writing and syncing the same bytes again, and reading them back, would only
+    // hold up the window: the images come from the bytes the file was just found to hold.
+    if (holds(path, content)) {
+        return IconFile{path, decodeIco(QByteArray::fromRawData(content.data(), static_cast<qsizetype>(content.size())))};
+    }
     // Replaced in one step: an instance starting at the same moment may be reading it.
     calibration::writeWholeFile(path, content);
-    return path;
+    return readIconFile(path);
 }
 
 namespace {
@@ -124,9 +127,9 @@ IconFile readIconFile(const std::filesystem::path& path) {
     return read;
 }
 
-QIcon iconOf(const IconFile& file) {
+QIcon iconOf(IconFile file) {
     QIcon icon;
-    for (const QImage& image : file.images) icon.addPixmap(QPixmap::fromImage(image));
+    for (QImage& image : file.images) icon.addPixmap(QPixmap::fromImage(std::move(image)));
     if (!icon.availableSizes().isEmpty()) return icon;
     // An icon this reader does not know (other bit depths): Qt's plugin, where there is one.
     return QIcon(QString::fromStdString(platform::pathText(file.path)));
@@ -175,6 +178,17 @@ QImage scaledLanczos(const QImage& picture, QSize size) {
     return target.convertToFormat(QImage::Format_ARGB32);
 }
 
+namespace {
+
+// A picture with alpha in the form a pixmap keeps it (alpha premultiplied), so that the
+// window's pixmap takes it as it is instead of converting it on the UI thread.
+QImage asPixmapKeepsIt(QImage picture) {
+    if (picture.hasAlphaChannel()) picture.convertTo(QImage::Format_ARGB32_Premultiplied);
+    return picture;
+}
+
+}  // namespace
+
 QImage preparePanelPicture(const std::string& base64Text) {
     const auto bytes = assets::decodeBase64(base64Text);
     QByteArray data(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
@@ -195,7 +209,7 @@ QImage preparePanelPicture(const std::string& base64Text) {
     const QSize size = fittedSize(picture.size());
     // A picture that already fits is its own stored PNG: the image is built from what was
     // just decoded, with nothing to encode and decode again.
-    if (size == picture.size()) return picture;
+    if (size == picture.size()) return asPixmapKeepsIt(std::move(picture));
     picture = scaledLanczos(picture, size);
 
     QByteArray png;
@@ -205,7 +219,7 @@ QImage preparePanelPicture(const std::string& base64Text) {
     if (!picture.save(&pngBuffer, "PNG", 100)) throw std::runtime_error("cannot encode the scaled picture as PNG");
     QImage prepared = readPng(png);
     if (prepared.isNull()) throw std::runtime_error("cannot build an image from the PNG data");
-    return prepared;
+    return asPixmapKeepsIt(std::move(prepared));
 }
 
 ArtworkInPreparation::ArtworkInPreparation(Text iconText, std::vector<Text> pictureTexts,
@@ -229,7 +243,7 @@ void ArtworkInPreparation::finish() {
 void ArtworkInPreparation::prepare() {
     try {
         iconText_ = iconSource_();
-        icon_.set_value(readIconFile(writeIconFile(iconText_)));
+        icon_.set_value(writeIconFile(iconText_));
     } catch (...) {
         icon_.set_exception(std::current_exception());
     }

@@ -16,9 +16,6 @@
 
 namespace ui {
 
-// The icon step: writes the built-in icon as "ClerivoIcon.ico" into the data directory,
-// replacing what was there, and gives the file's path.
-std::filesystem::path writeIconFile(const std::string& iconBase64);
 
 // The window icon from the icon file: its 32-bit BMP and PNG images, read here (a static Qt
 // has no plugin for .ico files, and loading Qt's image plugins would hold up every start),
@@ -32,8 +29,11 @@ struct IconFile {
     QList<QImage> images;
 };
 IconFile readIconFile(const std::filesystem::path& path);
+// The icon step: writes the built-in icon as "ClerivoIcon.ico" into the data directory,
+// replacing what was there, and gives the file as it leaves it.
+IconFile writeIconFile(const std::string& iconBase64);
 // The window icon from what readIconFile found, as loadIconFile gives it.
-QIcon iconOf(const IconFile& file);
+QIcon iconOf(IconFile file);
 // The images of .ico data as this reader finds them (BMP entries of 32 bits and PNG
 // entries), in the order of the file's directory.
 QList<QImage> decodeIco(const QByteArray& data);
@@ -51,7 +51,7 @@ QImage preparePanelPicture(const std::string& base64Text);
 
 // The work of the artwork that nobody sees, started on a thread of its own as soon as it is
 // made, so that it overlaps the building of the application object: the icon step with the
-// reading back of the icon file, then the caller's own work for the window (the X11 entry
+// icon file's images, then the caller's own work for the window (the X11 entry
 // has fontconfig read its configuration there), then each panel picture in turn, each from
 // its base64 text, which is also put together there. The window takes each result at the
 // point of its construction where it used to do that work, and gets what the work gave or

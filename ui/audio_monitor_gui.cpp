@@ -148,13 +148,14 @@ AudioMonitorGUI::AudioMonitorGUI(QWidget* root_, const PictureTexts& pictures)
     : AudioMonitorGUI(root_, *std::make_unique<ui::ArtworkInPreparation>(assets::ICON_BASE64, pictures.inOrder())) {}
 
 AudioMonitorGUI::AudioMonitorGUI(QWidget* root_, ui::ArtworkInPreparation& artwork) : artwork_(&artwork) {
-    const ui::IconFile iconFile = artwork.icon();
+    ui::IconFile iconFile = artwork.icon();
     ICON_BASE64 = artwork.takeIconText();
     root = root_;
     root->setWindowTitle(QString("Clerivo - ") + kVendorAddress);
-    const QIcon icon = ui::iconOf(iconFile);
+    const std::filesystem::path iconPath = iconFile.path;
+    const QIcon icon = ui::iconOf(std::move(iconFile));
     if (icon.availableSizes().isEmpty()) {
-        throw std::runtime_error("cannot set the window icon from " + platform::pathText(iconFile.path));
+        throw std::runtime_error("cannot set the window icon from " + platform::pathText(iconPath));
     }
     root->setWindowIcon(icon);
     QApplication::processEvents();

@@ -173,8 +173,16 @@ TEST_F(ArtworkTest, AChangedIconFileIsReplacedAtTheNextStartAndAnIntactOneLeftAl
         AudioMonitorGUI gui(&root);
         EXPECT_EQ(readFile(path), icon);
         EXPECT_EQ(std::filesystem::last_write_time(path) == longAgo, found == icon) << found.size();
-        EXPECT_FALSE(root.windowIcon().isNull());
+        EXPECT_EQ(root.windowIcon().availableSizes().size(), 9) << found.size();
     }
+    // Found intact, the file gives its images from the bytes it was found to hold, the same
+    // as those read back from it when it has just been written.
+    const ui::IconFile intact = ui::writeIconFile(assets::ICON_BASE64());
+    std::filesystem::remove(path);
+    const ui::IconFile written = ui::writeIconFile(assets::ICON_BASE64());
+    EXPECT_EQ(intact.path, written.path);
+    EXPECT_EQ(intact.images.size(), 9);
+    EXPECT_EQ(intact.images, written.images);
 }
 
 TEST_F(ArtworkTest, AFailedIconStepEndsTheConstructionWithTheIconFilesName) {
