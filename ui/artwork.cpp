@@ -60,7 +60,8 @@ IconFile writeIconFile(const std::string& iconBase64) {
     // wrote it; writing and syncing the same bytes again, and reading them back, would only
     // hold up the window: the images come from the bytes the file was just found to hold.
     if (holds(path, content)) {
-        return IconFile{path, decodeIco(QByteArray::fromRawData(content.data(), static_cast<qsizetype>(content.size())))};
+        const auto found = QByteArray::fromRawData(content.data(), static_cast<qsizetype>(content.size()));
+        return IconFile{path, decodeIco(found)};
     }
     // Replaced in one step: an instance starting at the same moment may be reading it.
     calibration::writeWholeFile(path, content);

@@ -16,7 +16,6 @@
 
 namespace ui {
 
-
 // The window icon from the icon file: its 32-bit BMP and PNG images, read here (a static Qt
 // has no plugin for .ico files, and loading Qt's image plugins would hold up every start),
 // or else whatever Qt's plugin reads. Gives a null icon when neither can read it.
