@@ -50,9 +50,12 @@ std::future<void> screenPrepared;
 }  // namespace
 
 void prepareScreen() {
+    // One capture whose frame goes unused: on X11 it opens the capture's connection, makes its
+    // shared image and has the server write into it for the first time, about 25 ms for a
+    // 1920x1080 screen that the watch's first capture would otherwise pay.
     screenPrepared = std::async(std::launch::async, [] {
         try {
-            platform::screen().prepare();
+            platform::screen().capture();
         } catch (const std::exception&) {
         }
     });

@@ -36,14 +36,9 @@ std::string pointText(int x, int y);
 class Screen {
 public:
     virtual ~Screen() = default;
-    // The next frame of the whole primary display. Called from one thread only.
+    // The next frame of the whole primary display. Called from one thread at a time: a thread
+    // hands the screen on to another only once its capture has returned.
     virtual Frame capture() = 0;
-    // Does ahead of time what the first capture would otherwise pay for, so that it costs no
-    // more than the ones after it: one capture whose frame goes unused (on X11 the connection,
-    // the shared image and the server's first writing into it, about 25 ms for a 1920x1080
-    // screen). Called before any other capture; the thread that calls it hands the screen on
-    // to the capturing thread only once it has returned.
-    virtual void prepare() { capture(); }
     // One pixel straight from the screen; throws std::runtime_error naming what failed.
     virtual Rgb readPixel(int x, int y) = 0;
 };

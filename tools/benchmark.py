@@ -237,9 +237,9 @@ def restarts(bench):
         marks = read_marks(marks_file)
         print_gaps("blind gap at each of {} restarts, the old instance's last reading of the screen to the new "
                    "instance's first (its first marker test):", capture_gaps(marks))
-        plain = [stamp for stamp, name in marks if name == "capture-without-shared-memory"]
+        plain = sum(1 for _, name in marks if name == "capture-without-shared-memory")
         if plain:
-            print(f"  {len(plain)} instance(s) read the screen without shared memory")
+            print(f"  {plain} instance(s) read the screen without shared memory")
     print_gaps("the same from line to line, the old instance's last marker test line to the new instance's first "
                "(each line comes before its capture):", blind_gaps(output))
     sizes = [memory[pid] for pid in sorted(memory)]

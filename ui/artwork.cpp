@@ -13,6 +13,7 @@
 #include <fstream>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
 #include "assets/base64.h"
@@ -39,7 +40,7 @@ PixmanImage wrap(QImage& image) {
 namespace {
 
 // Whether the file is a plain file holding exactly these bytes.
-bool holds(const std::filesystem::path& path, const std::string& content) {
+bool holds(const std::filesystem::path& path, std::string_view content) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error) || std::filesystem::file_size(path, error) != content.size()) {
         return false;
@@ -54,7 +55,7 @@ bool holds(const std::filesystem::path& path, const std::string& content) {
 
 IconFile writeIconFile(const std::string& iconBase64) {
     const auto bytes = assets::decodeBase64(iconBase64);
-    const std::string content(bytes.begin(), bytes.end());
+    const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     const auto path = calibration::SCRIPT_DIR() / "ClerivoIcon.ico";
     // Nearly every start (one a minute, at each restart) finds the file as an earlier one
     // wrote it; writing and syncing the same bytes again, and reading them back, would only
@@ -64,7 +65,7 @@ IconFile writeIconFile(const std::string& iconBase64) {
         return IconFile{path, decodeIco(found)};
     }
     // Replaced in one step: an instance starting at the same moment may be reading it.
-    calibration::writeWholeFile(path, content);
+    calibration::writeWholeFile(path, std::string(content));
     return readIconFile(path);
 }
 
