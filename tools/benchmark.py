@@ -7,7 +7,7 @@
             full-screen Pillow grab per check and clicks through xdotool)
   restarts  the blind gap at each restart (the old instance's last reading of the screen to
             the new instance's first marker test reading it, and the same from line to line)
-            and resident memory of each instance over RESTARTS restarts
+            and resident memory and major page faults of each instance over RESTARTS restarts
   timeline  where the blind gap goes: points of the start-up and of the sweep after it, at
             each of three restarts (tools/startup_marks.c, built by scripts/benchmark.sh)
   latency   from a call-result panel appearing to its double-click (the sample dialer)
@@ -83,6 +83,14 @@ def resident_mb(pid):
 def minor_faults(pid):
     """The process's minor page faults so far: pages mapped in or copied at first touch."""
     return int(stat_fields(pid)[7])
+
+
+def major_faults(pid):
+    """The process's major page faults so far: pages it waited for the disk to read."""
+    try:
+        return int(stat_fields(pid)[9])
+    except OSError:
+        return None  # ended meanwhile
 
 
 def fresh_page_cost():
@@ -218,12 +226,14 @@ def restarts(bench):
     bench.write_finished_file(harness.NEVER_MATCHING)
     _, output = bench.start_program()
     memory = {}  # pid -> the latest resident size sampled
+    faults = {}  # pid -> the latest count of major page faults sampled
     stop = threading.Event()
 
     def sample():
         while not stop.is_set():
             for pid in bench.program_instances():
                 memory[pid] = resident_mb(pid) or memory.get(pid, 0.0)
+                faults[pid] = major_faults(pid) or faults.get(pid, 0)
             time.sleep(0.5)
 
     sampler = threading.Thread(target=sample, daemon=True)
@@ -244,6 +254,8 @@ def restarts(bench):
                "(each line comes before its capture):", blind_gaps(output))
     sizes = [memory[pid] for pid in sorted(memory)]
     print(f"resident memory of each instance, in order: {', '.join(f'{m:.0f}' for m in sizes)} MB")
+    print("major page faults of each instance over its life (pages it waited for the disk to read), in order: "
+          + ", ".join(str(faults[pid]) for pid in sorted(faults)))
 
 
 def print_gaps(title, gaps):
