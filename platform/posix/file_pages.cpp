@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -38,11 +39,14 @@ std::vector<FileMapping> readableFileMappings() {
             file.st_ino != inode) {
             continue;
         }
-        const auto dash = range.find('-');
-        if (dash == std::string::npos) continue;
-        const FileMapping mapping{std::stoull(range.substr(0, dash), nullptr, 16),
-                                  std::stoull(range.substr(dash + 1), nullptr, 16)};
-        if (mapping.end > mapping.start) mappings.push_back(mapping);
+        FileMapping mapping;
+        const char* const end = range.data() + range.size();
+        const auto [dash, startRead] = std::from_chars(range.data(), end, mapping.start, 16);
+        if (startRead != std::errc() || dash == end || *dash != '-' ||
+            std::from_chars(dash + 1, end, mapping.end, 16).ec != std::errc() || mapping.end <= mapping.start) {
+            continue;
+        }
+        mappings.push_back(mapping);
     }
     return mappings;
 }
