@@ -24,7 +24,9 @@ struct FileMapping {
 std::vector<FileMapping> readableFileMappings() {
     std::vector<FileMapping> mappings;
     std::ifstream maps("/proc/self/maps");
-    std::string line;
+    std::string line, lastPath;
+    unsigned long long lastInode = 0;
+    bool lastIsRegularFile = false;
     while (std::getline(maps, line)) {
         std::istringstream fields(line);
         std::string range, perms, offset, device, path;
@@ -34,11 +36,15 @@ std::vector<FileMapping> readableFileMappings() {
             continue;
         }
         std::getline(fields >> std::ws, path);
-        struct stat file {};
-        if (path.empty() || path[0] != '/' || ::stat(path.c_str(), &file) != 0 || !S_ISREG(file.st_mode) ||
-            file.st_ino != inode) {
-            continue;
+        // A library's four or five mappings come one after another: its file is looked at once.
+        if (path != lastPath || inode != lastInode) {
+            struct stat file {};
+            lastIsRegularFile = !path.empty() && path[0] == '/' && ::stat(path.c_str(), &file) == 0 &&
+                                S_ISREG(file.st_mode) && file.st_ino == inode;
+            lastPath = path;
+            lastInode = inode;
         }
+        if (!lastIsRegularFile) continue;
         FileMapping mapping;
         const char* const end = range.data() + range.size();
         const auto [dash, startRead] = std::from_chars(range.data(), end, mapping.start, 16);
