@@ -59,11 +59,10 @@ void kill_old_processes(const std::string& process_name) {
     const platform::ThisProcess self = platform::processes().thisProcess();
     // A copy saved under another name ("Clerivo (1).exe") is still this program.
     const std::string ownName = lowered(self.fileName);
-    std::vector<platform::ProcessRecord> matches;
-    for (auto& process : platform::processes().list()) {
-        const std::string name = lowered(process.name);
-        if (name.find(wanted) != std::string::npos || name == ownName) matches.push_back(std::move(process));
-    }
+    std::vector<platform::ProcessRecord> matches = platform::processes().list([&](const std::string& name) {
+        const std::string low = lowered(name);
+        return low.find(wanted) != std::string::npos || low == ownName;
+    });
     if (matches.empty()) {
         say("No processes found matching '" + process_name + "'.");
         return;

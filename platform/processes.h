@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -27,13 +28,17 @@ struct ThisProcess {
     std::string fileName;
 };
 
+// Whether a process is wanted, told from the file name of its executable alone.
+using NameFilter = std::function<bool(const std::string& name)>;
+
 class Processes {
 public:
     virtual ~Processes() = default;
     // Processes of the current user on the same desktop as this one (on Linux the same X
-    // display, on Windows the same session), in the system's order. Processes that vanish
-    // or refuse access while being read are left out.
-    virtual std::vector<ProcessRecord> list() = 0;
+    // display, on Windows the same session), in the system's order; with a filter, only
+    // those whose name it accepts, and the others are not looked at further. Processes that
+    // vanish or refuse access while being read are left out.
+    virtual std::vector<ProcessRecord> list(const NameFilter& wanted) = 0;
     virtual ThisProcess thisProcess() = 0;
     // Ends the process at once with the given exit code; throws KillError.
     virtual void kill(std::int64_t pid, int exitCode) = 0;

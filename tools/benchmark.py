@@ -18,9 +18,10 @@
 
 Usage: tools/benchmark.py [build-dir [part ...]]   (builds nothing; scripts/benchmark.sh
 builds first). RESTARTS (default 10) and WATCH_SECONDS (default 20) set the lengths;
-CLERIVO_WIN32_BUILD_DIR the Windows build for the wine part. SESSION_BUS=1 gives each part a
-D-Bus session bus of its own, as a desktop has (without one, Qt's accessibility bridge tries
-to start one at the first label of every start; the blind gap came out the same either way)."""
+CLERIVO_WIN32_BUILD_DIR the Windows build for the wine part. Each part has a D-Bus session
+bus of its own, as every desktop session has; SESSION_BUS=0 runs without one, as a bare
+virtual display is (Qt's accessibility bridge then has libdbus fork and exec dbus-launch at
+the first label of every start, to look for a bus)."""
 
 import os
 import re
@@ -408,12 +409,16 @@ def wine(bench):
     subprocess.run(["wineserver", "-k"], env=env, capture_output=True)
 
 
+def with_session_bus():
+    return os.environ.get("SESSION_BUS", "1") != "0"
+
+
 def desktop_bus(bench):
     """A session bus, which every desktop has and a bare virtual display does not."""
-    if os.environ.get("SESSION_BUS", "0") != "1":
+    if not with_session_bus():
         return
     daemon = bench._start(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
-                          stdout=subprocess.PIPE, text=True)
+                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     bench.env["DBUS_SESSION_BUS_ADDRESS"] = daemon.stdout.readline().strip()
 
 
@@ -423,7 +428,8 @@ if __name__ == "__main__":
              "capture": capture, "wine": wine, "instances": thirty_launches,
              "journey": journey_latency}
     chosen = sys.argv[2:] or list(parts)
-    print("Clerivo benchmark on Xvfb 1920x1080x24")
+    print("Clerivo benchmark on Xvfb 1920x1080x24, " +
+          ("with a session bus of its own" if with_session_bus() else "without a session bus (SESSION_BUS=0)"))
     for name in chosen:
         with harness.session() as bench:
             desktop_bus(bench)

@@ -82,6 +82,8 @@ std::optional<std::string> executableName(const std::string& dir) {
         dropDeletedMark(path);
         return baseName(path);
     }
+    // No executable at all: a kernel thread, or a process that has already ended.
+    if (n < 0 && errno == ENOENT) return std::nullopt;
     auto cmdline = readWhole(dir + "/cmdline");
     if (!cmdline || cmdline->empty()) return std::nullopt;
     std::string first = cmdline->substr(0, cmdline->find('\0'));
@@ -134,7 +136,7 @@ bool sameDisplay(const std::optional<std::string>& a, const std::optional<std::s
     return displayKey(*a) == displayKey(*b);
 }
 
-std::vector<ProcessRecord> LinuxProcesses::list() {
+std::vector<ProcessRecord> LinuxProcesses::list(const NameFilter& wanted) {
     DIR* proc = ::opendir("/proc");
     if (proc == nullptr) throw std::runtime_error(errnoText("opendir(/proc)"));
     const double boot = bootTime();
@@ -150,6 +152,10 @@ std::vector<ProcessRecord> LinuxProcesses::list() {
         const std::string dir = std::string("/proc/") + entry->d_name;
         struct stat owner {};
         if (::stat(dir.c_str(), &owner) != 0 || owner.st_uid != me) continue;  // gone, or another user's
+        // The name first: the environment and the start time are read only for the few
+        // processes wanted, not for every browser tab and desktop service of the user's.
+        auto name = executableName(dir);
+        if (!name || (wanted && !wanted(*name))) continue;
         // Only the instances on this display: the same user may run a second desktop (VNC,
         // xrdp) with an instance that watches a dialer of its own. An environment that
         // cannot be read (the process is gone, or made itself unreadable) leaves the process
@@ -157,9 +163,8 @@ std::vector<ProcessRecord> LinuxProcesses::list() {
         // this program on this display is always readable to its own user.
         const auto environment = readWhole(dir + "/environ");
         if (!environment || !sameDisplay(environmentValue(*environment, "DISPLAY"), myDisplay)) continue;
-        auto name = executableName(dir);
         auto started = startTime(dir, boot, ticks);
-        if (!name || !started) continue;
+        if (!started) continue;
         records.push_back({pid, *name, *started});
     }
     ::closedir(proc);

@@ -14,7 +14,7 @@ namespace platform::posix {
 // SIGKILL, which stands for exit code 9.
 class LinuxProcesses : public Processes {
 public:
-    std::vector<ProcessRecord> list() override;
+    std::vector<ProcessRecord> list(const NameFilter& wanted) override;
     ThisProcess thisProcess() override;
     void kill(std::int64_t pid, int exitCode) override;
     void startSelfAndWait(const std::string& startPath) override;

@@ -77,7 +77,7 @@ std::wstring quoteArgument(const std::wstring& argument) {
     return quoted + L"\"";
 }
 
-std::vector<ProcessRecord> Win32Processes::list() {
+std::vector<ProcessRecord> Win32Processes::list(const NameFilter& wanted) {
     Handle snapshot{CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0)};
     if (snapshot.value == INVALID_HANDLE_VALUE) throw std::runtime_error(lastError("CreateToolhelp32Snapshot"));
     DWORD mySession = 0;
@@ -88,6 +88,8 @@ std::vector<ProcessRecord> Win32Processes::list() {
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof entry;
     for (BOOL more = Process32FirstW(snapshot.value, &entry); more; more = Process32NextW(snapshot.value, &entry)) {
+        std::string name = narrow(entry.szExeFile);
+        if (name.empty() || (wanted && !wanted(name))) continue;
         DWORD session = 0;
         if (!ProcessIdToSessionId(entry.th32ProcessID, &session) || session != mySession) continue;
         Handle process{OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID)};
@@ -96,8 +98,6 @@ std::vector<ProcessRecord> Win32Processes::list() {
         if (!me || !user || !EqualSid(const_cast<BYTE*>(me->data()), const_cast<BYTE*>(user->data()))) continue;
         FILETIME created, exited, kernel, userTime;
         if (!GetProcessTimes(process.value, &created, &exited, &kernel, &userTime)) continue;
-        std::string name = narrow(entry.szExeFile);
-        if (name.empty()) continue;
         records.push_back({static_cast<std::int64_t>(entry.th32ProcessID), name, secondsSinceEpoch(created)});
     }
     return records;

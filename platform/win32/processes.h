@@ -8,7 +8,7 @@ namespace platform::win32 {
 // with TerminateProcess and exit code 9; restarts with CreateProcessW of the own module.
 class Win32Processes : public Processes {
 public:
-    std::vector<ProcessRecord> list() override;
+    std::vector<ProcessRecord> list(const NameFilter& wanted) override;
     ThisProcess thisProcess() override;
     void kill(std::int64_t pid, int exitCode) override;
     void startSelfAndWait(const std::string& startPath) override;

@@ -1,5 +1,6 @@
 #include "fakes.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <fstream>
@@ -111,6 +112,13 @@ void FakeListener::listen(const platform::ClickHandler& handler) {
         }
     }
     throw std::runtime_error("the scripted clicks ran out");
+}
+
+std::vector<platform::ProcessRecord> FakeProcesses::list(const platform::NameFilter& wanted) {
+    std::vector<platform::ProcessRecord> kept;
+    std::copy_if(listed.begin(), listed.end(), std::back_inserter(kept),
+                 [&](const auto& process) { return !wanted || wanted(process.name); });
+    return kept;
 }
 
 void FakeProcesses::kill(std::int64_t pid, int exitCode) {

@@ -104,7 +104,7 @@ private:
 class FakeProcesses : public platform::Processes {
 public:
     explicit FakeProcesses(Recorder& r) : r_(r) {}
-    std::vector<platform::ProcessRecord> list() override { return listed; }
+    std::vector<platform::ProcessRecord> list(const platform::NameFilter& wanted) override;
     platform::ThisProcess thisProcess() override { return self; }
     void kill(std::int64_t pid, int exitCode) override;
     void startSelfAndWait(const std::string& startPath) override;

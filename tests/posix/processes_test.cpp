@@ -67,7 +67,13 @@ TEST(LinuxProcesses, CountsOnlyTheProcessesOfThisDisplay) {
     const pid_t none = sleeperOn(nullopt);  // posix_spawn returns once the child has executed sleep
 
     std::vector<std::int64_t> pids;
-    for (const auto& process : LinuxProcesses().list()) pids.push_back(process.pid);
+    for (const auto& process : LinuxProcesses().list({})) pids.push_back(process.pid);
+    // With a filter: asked with each executable's full name, and only what it accepts listed.
+    std::vector<std::string> asked;
+    std::vector<platform::ProcessRecord> sleepers = LinuxProcesses().list([&](const std::string& name) {
+        asked.push_back(name);
+        return name == "sleep";
+    });
     for (pid_t child : {here, elsewhere, none}) {
         ::kill(child, SIGKILL);
         ::waitpid(child, nullptr, 0);
@@ -81,6 +87,11 @@ TEST(LinuxProcesses, CountsOnlyTheProcessesOfThisDisplay) {
     EXPECT_TRUE(listed(here));
     EXPECT_FALSE(listed(elsewhere));
     EXPECT_FALSE(listed(none));
+    EXPECT_NE(std::find(asked.begin(), asked.end(), "posix_tests"), asked.end());
+    ASSERT_EQ(sleepers.size(), 1u);
+    EXPECT_EQ(sleepers[0].pid, here);
+    EXPECT_EQ(sleepers[0].name, "sleep");
+    EXPECT_GT(sleepers[0].startTime, 0);
 }
 
 TEST(LinuxProcesses, KnowsItsOwnIdAndFileName) {

@@ -119,7 +119,7 @@ TEST(Win32Input, ADoubleClickArrivesAsADoubleClickAndEscapeAsAKey) {
 
 TEST(Win32Processes, ListsThisProcessAndEndsAnotherWithExitCode9) {
     platform::win32::Win32Processes processes;
-    const auto listed = processes.list();
+    const auto listed = processes.list({});
     auto self = std::find_if(listed.begin(), listed.end(),
                              [](const auto& p) { return p.pid == static_cast<std::int64_t>(GetCurrentProcessId()); });
     ASSERT_NE(self, listed.end());

@@ -347,7 +347,7 @@ TEST_F(X11AdapterTest, AnErrorInTheHandlerReachesTheWaitingThread) {
 
 TEST(LinuxProcesses, ListsThisProcessWithItsFullNameAndStartTime) {
     platform::posix::LinuxProcesses processes;
-    const auto listed = processes.list();
+    const auto listed = processes.list({});
     auto self = std::find_if(listed.begin(), listed.end(), [](const auto& p) { return p.pid == ::getpid(); });
     ASSERT_NE(self, listed.end());
     EXPECT_EQ(self->name, "x11_adapter_tests");  // longer than the 15 characters of comm
