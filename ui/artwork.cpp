@@ -8,6 +8,7 @@
 #include <QtEndian>
 #include <QImageReader>
 #include <QPixmap>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -39,16 +40,24 @@ PixmanImage wrap(QImage& image) {
 
 namespace {
 
-// Whether the file is a plain file holding exactly these bytes.
+// Whether the file is a plain file holding exactly these bytes. Compared a block at a time:
+// a copy of the whole file would be memory the start writes for nothing.
 bool holds(const std::filesystem::path& path, std::string_view content) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error) || std::filesystem::file_size(path, error) != content.size()) {
         return false;
     }
     std::ifstream in(path, std::ios::binary);
-    std::string found(content.size(), '\0');
-    in.read(found.data(), static_cast<std::streamsize>(found.size()));
-    return in.gcount() == static_cast<std::streamsize>(found.size()) && found == content;
+    char block[16384];
+    for (std::size_t at = 0; at < content.size();) {
+        const std::size_t wanted = std::min(sizeof block, content.size() - at);
+        in.read(block, static_cast<std::streamsize>(wanted));
+        if (in.gcount() != static_cast<std::streamsize>(wanted) || content.compare(at, wanted, block, wanted) != 0) {
+            return false;
+        }
+        at += wanted;
+    }
+    return true;
 }
 
 }  // namespace
@@ -97,7 +106,8 @@ QList<QImage> decodeIco(const QByteArray& data) {
         const qsizetype length = u32(at + 8);
         const qsizetype offset = u32(at + 12);
         if (offset <= 0 || length <= 0 || offset + length > size) continue;
-        const QByteArray image = data.mid(offset, length);
+        // Read where it lies in the data, without a copy.
+        const QByteArray image = QByteArray::fromRawData(data.constData() + offset, length);
         if (image.startsWith("\x89PNG\r\n\x1a\n")) {
             images.append(readPng(image));
             continue;
@@ -193,7 +203,9 @@ QImage asPixmapKeepsIt(QImage picture) {
 
 QImage preparePanelPicture(const std::string& base64Text) {
     const auto bytes = assets::decodeBase64(base64Text);
-    QByteArray data(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+    // Read where the decoder left it; the image owns what is decoded from it.
+    QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<qsizetype>(bytes.size()));
     // A PNG goes straight to Qt's own PNG reader, which is the one that would read it anyway;
     // anything else is offered to every reader there is, plugins first.
     QImage picture;

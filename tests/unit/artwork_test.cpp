@@ -164,9 +164,11 @@ TEST_F(ArtworkTest, AChangedIconFileIsReplacedAtTheNextStartAndAnIntactOneLeftAl
     const auto path = dataDir() / "ClerivoIcon.ico";
     const auto longAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 365);
     std::filesystem::create_directories(dataDir());
-    // Cut short by one byte, then one byte changed: both are written again; the icon as
-    // built in is not touched (its time stays where the test put it).
-    for (const std::string& found : {icon.substr(0, icon.size() - 1), "X" + icon.substr(1), icon}) {
+    // Cut short by one byte, then its first or its last byte changed: each is written again;
+    // the icon as built in is not touched (its time stays where the test put it).
+    const char last = icon.back() == 'X' ? 'Y' : 'X';
+    for (const std::string& found :
+         {icon.substr(0, icon.size() - 1), "X" + icon.substr(1), icon.substr(0, icon.size() - 1) + last, icon}) {
         std::ofstream(path, std::ios::binary) << found;
         std::filesystem::last_write_time(path, longAgo);
         QWidget root;
