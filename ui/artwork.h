@@ -72,10 +72,7 @@ public:
     // icon(), the pictures' after finish(). Each is taken once.
     std::string takeIconText() { return std::move(iconText_); }
     std::vector<std::string> takePictureTexts() { return std::move(pictureTexts_); }
-    // Waits until all of it is done. Called before Qt's widgets are made: making them may start
-    // a process (without a session bus, Qt's accessibility bridge starts the bus's launcher),
-    // and a process started while another thread holds a lock (the allocator's) inherits it
-    // held.
+    // Waits until all of it is done; the window takes the pictures' texts after it.
     void finish();
 
 private:
