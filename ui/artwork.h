@@ -72,7 +72,11 @@ public:
     // icon(), the pictures' after finish(). Each is taken once.
     std::string takeIconText() { return std::move(iconText_); }
     std::vector<std::string> takePictureTexts() { return std::move(pictureTexts_); }
-    // Waits until all of it is done; the window takes the pictures' texts after it.
+    // Waits until all of it is done. Called before Qt's widgets are made: making them may start
+    // a process (without a session bus, Qt's accessibility bridge forks to start the bus's
+    // launcher), and a process forked while another thread holds a lock inherits it held: an
+    // allocator that does not mend its locks in the child (the sanitizers' does not) then
+    // leaves the child stuck before its exec, and the start waiting for it for ever.
     void finish();
 
 private:

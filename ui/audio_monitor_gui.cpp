@@ -1,6 +1,5 @@
 #include "ui/audio_monitor_gui.h"
 
-#include <QAccessible>
 #include <QApplication>
 #include <QFont>
 #include <QFrame>
@@ -167,11 +166,6 @@ AudioMonitorGUI::AudioMonitorGUI(QWidget* root_, ui::ArtworkInPreparation& artwo
     root->move(screen.x() + screen.width() / 2 - 500, screen.y() + screen.height() / 2 - 300);
     paintBackground(root, "#1e1e2e");
 
-    // Qt's accessibility bridge connects to the session bus when the first label is made, a few
-    // round trips to the bus; asked for now, they overlap the wait for the pictures. (Without
-    // a bus, libdbus forks to start the bus's launcher while the preparing thread works; the
-    // child only execs, and glibc's fork leaves the allocator usable in it.)
-    QAccessible::isActive();
     artwork.finish();
     std::vector<std::string> texts = artwork.takePictureTexts();
     IMAGE_BASE64 = std::move(texts.at(0));
