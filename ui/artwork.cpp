@@ -19,6 +19,7 @@
 
 #include "assets/base64.h"
 #include "calibration/store.h"
+#include "platform/large_pages.h"
 #include "platform/path_text.h"
 
 namespace ui {
@@ -26,6 +27,8 @@ namespace {
 
 constexpr int kMaxWidth = 230;
 constexpr int kMaxHeight = 400;
+// The icon's nine images and the five panel pictures take about 1.5 MB: one large page.
+constexpr std::size_t kStartPixels = std::size_t{2} << 20;
 
 using PixmanImage = std::unique_ptr<pixman_image_t, decltype(&pixman_image_unref)>;
 
@@ -36,7 +39,38 @@ PixmanImage wrap(QImage& image) {
                        &pixman_image_unref);
 }
 
+// A picture with alpha in the form a pixmap keeps it (alpha premultiplied), so that the
+// window's pixmap takes it as it is instead of converting it on the UI thread. 32-bit ones are
+// converted where their pixels lie, so that pixels in a store stay there.
+QImage asPixmapKeepsIt(QImage picture) {
+    if (picture.format() == QImage::Format_ARGB32) {
+        for (int y = 0; y < picture.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+            for (int x = 0; x < picture.width(); ++x) line[x] = qPremultiply(line[x]);
+        }
+        picture.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
+    } else if (picture.hasAlphaChannel()) {
+        picture.convertTo(QImage::Format_ARGB32_Premultiplied);
+    }
+    return picture;
+}
+
+// Each image of a store holds a reference to the store's block.
+void releaseBlock(void* block) { delete static_cast<std::shared_ptr<std::byte>*>(block); }
+
 }  // namespace
+
+PixelStore::PixelStore(std::size_t bytes) : block_(platform::largePageBlock(bytes)), size_(block_ ? bytes : 0) {}
+
+QImage PixelStore::image(QSize size, QImage::Format format) {
+    const auto bytesPerLine = static_cast<std::size_t>(size.width()) * 4;
+    const std::size_t bytes = bytesPerLine * static_cast<std::size_t>(size.height());
+    const std::size_t at = (used_ + 63) / 64 * 64;  // each image on a cache line of its own
+    if (size.isEmpty() || at > size_ || bytes > size_ - at) return QImage(size, format);
+    used_ = at + bytes;
+    return QImage(reinterpret_cast<uchar*>(block_.get() + at), size.width(), size.height(),
+                  static_cast<qsizetype>(bytesPerLine), format, releaseBlock, new std::shared_ptr<std::byte>(block_));
+}
 
 namespace {
 
@@ -62,7 +96,7 @@ bool holds(const std::filesystem::path& path, std::string_view content) {
 
 }  // namespace
 
-IconFile writeIconFile(const std::string& iconBase64) {
+IconFile writeIconFile(const std::string& iconBase64, PixelStore* pixels) {
     const auto bytes = assets::decodeBase64(iconBase64);
     const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     const auto path = calibration::SCRIPT_DIR() / "ClerivoIcon.ico";
@@ -71,7 +105,7 @@ IconFile writeIconFile(const std::string& iconBase64) {
     // hold up the window: the images come from the bytes the file was just found to hold.
     if (holds(path, content)) {
         const auto found = QByteArray::fromRawData(content.data(), static_cast<qsizetype>(content.size()));
-        return IconFile{path, decodeIco(found)};
+        return IconFile{path, decodeIco(found, pixels)};
     }
     // Replaced in one step: an instance starting at the same moment may be reading it.
     calibration::writeWholeFile(path, std::string(content));
@@ -81,20 +115,23 @@ IconFile writeIconFile(const std::string& iconBase64) {
 namespace {
 
 // PNG data read by Qt's own PNG reader alone: offering it to every image plugin first would
-// load them all into the process.
-QImage readPng(const QByteArray& data, QString* error = nullptr) {
+// load them all into the process. A 32-bit picture is decoded into the store when one is given.
+QImage readPng(const QByteArray& data, QString* error = nullptr, PixelStore* pixels = nullptr) {
     QBuffer buffer;
     buffer.setData(data);
     QImageReader reader(&buffer, "png");
     reader.setAutoDetectImageFormat(false);
-    QImage image = reader.read();
+    QImage image;
+    const QImage::Format format = pixels != nullptr ? reader.imageFormat() : QImage::Format_Invalid;
+    if (format == QImage::Format_ARGB32 || format == QImage::Format_RGB32) image = pixels->image(reader.size(), format);
+    if (!reader.read(&image)) image = QImage();
     if (error != nullptr) *error = reader.errorString();
     return image;
 }
 
 }  // namespace
 
-QList<QImage> decodeIco(const QByteArray& data) {
+QList<QImage> decodeIco(const QByteArray& data, PixelStore* pixels) {
     const auto* bytes = reinterpret_cast<const uchar*>(data.constData());
     const auto size = static_cast<qsizetype>(data.size());
     auto u16 = [&](qsizetype at) { return at + 2 <= size ? qFromLittleEndian<quint16>(bytes + at) : 0u; };
@@ -109,7 +146,7 @@ QList<QImage> decodeIco(const QByteArray& data) {
         // Read where it lies in the data, without a copy.
         const QByteArray image = QByteArray::fromRawData(data.constData() + offset, length);
         if (image.startsWith("\x89PNG\r\n\x1a\n")) {
-            images.append(readPng(image));
+            images.append(asPixmapKeepsIt(readPng(image, nullptr, pixels)));
             continue;
         }
         // A BMP without its file header; its height counts the AND mask below the colours,
@@ -121,12 +158,14 @@ QList<QImage> decodeIco(const QByteArray& data) {
             header + qsizetype(width) * height * 4 > length) {
             continue;
         }
-        QImage decoded(width, height, QImage::Format_ARGB32);  // B, G, R, A in memory, as in the file
+        // B, G, R, A in memory, as in the file.
+        QImage decoded = pixels != nullptr ? pixels->image(QSize(width, height), QImage::Format_ARGB32)
+                                           : QImage(width, height, QImage::Format_ARGB32);
         for (int row = 0; row < height; ++row) {
             std::memcpy(decoded.scanLine(height - 1 - row), bytes + offset + header + qsizetype(row) * width * 4,
                         static_cast<std::size_t>(width) * 4);
         }
-        images.append(decoded);
+        images.append(asPixmapKeepsIt(std::move(decoded)));
     }
     images.removeIf([](const QImage& image) { return image.isNull(); });
     return images;
@@ -192,16 +231,10 @@ QImage scaledLanczos(const QImage& picture, QSize size) {
 
 namespace {
 
-// A picture with alpha in the form a pixmap keeps it (alpha premultiplied), so that the
-// window's pixmap takes it as it is instead of converting it on the UI thread.
-QImage asPixmapKeepsIt(QImage picture) {
-    if (picture.hasAlphaChannel()) picture.convertTo(QImage::Format_ARGB32_Premultiplied);
-    return picture;
-}
 
 }  // namespace
 
-QImage preparePanelPicture(const std::string& base64Text) {
+QImage preparePanelPicture(const std::string& base64Text, PixelStore* pixels) {
     const auto bytes = assets::decodeBase64(base64Text);
     // Read where the decoder left it; the image owns what is decoded from it.
     QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
@@ -211,7 +244,7 @@ QImage preparePanelPicture(const std::string& base64Text) {
     QImage picture;
     QString error;
     if (data.startsWith("\x89PNG\r\n\x1a\n")) {
-        picture = readPng(data, &error);
+        picture = readPng(data, &error, pixels);
     } else {
         QBuffer buffer(&data);
         QImageReader reader(&buffer);
@@ -236,6 +269,17 @@ QImage preparePanelPicture(const std::string& base64Text) {
     return asPixmapKeepsIt(std::move(prepared));
 }
 
+bool sessionBusNamed(std::string_view address) {
+    if (address.empty()) return false;
+    while (true) {
+        const std::size_t end = address.find(';');
+        const std::string_view entry = address.substr(0, end);
+        if (!entry.starts_with("unix:") && !entry.starts_with("tcp:") && !entry.starts_with("nonce-tcp:")) return false;
+        if (end == std::string_view::npos) return true;
+        address.remove_prefix(end + 1);
+    }
+}
+
 ArtworkInPreparation::ArtworkInPreparation(Text iconText, std::vector<Text> pictureTexts,
                                            std::function<void()> windowWork)
     : iconSource_(std::move(iconText)),
@@ -243,7 +287,8 @@ ArtworkInPreparation::ArtworkInPreparation(Text iconText, std::vector<Text> pict
       pictureTexts_(pictureSources_.size()),
       windowWork_(std::move(windowWork)),
       pictures_(pictureSources_.size()),
-      iconResult_(icon_.get_future()) {
+      iconResult_(icon_.get_future()),
+      pixels_(kStartPixels) {
     for (auto& promise : pictures_) pictureResults_.push_back(promise.get_future());
     worker_ = std::thread([this] { prepare(); });
 }
@@ -257,7 +302,7 @@ void ArtworkInPreparation::finish() {
 void ArtworkInPreparation::prepare() {
     try {
         iconText_ = iconSource_();
-        icon_.set_value(writeIconFile(iconText_));
+        icon_.set_value(writeIconFile(iconText_, &pixels_));
     } catch (...) {
         icon_.set_exception(std::current_exception());
     }
@@ -265,7 +310,7 @@ void ArtworkInPreparation::prepare() {
     for (std::size_t i = 0; i < pictures_.size(); ++i) {
         try {
             pictureTexts_[i] = pictureSources_[i]();
-            pictures_[i].set_value(preparePanelPicture(pictureTexts_[i]));
+            pictures_[i].set_value(preparePanelPicture(pictureTexts_[i], &pixels_));
         } catch (...) {
             pictures_[i].set_exception(std::current_exception());
         }

@@ -9,12 +9,30 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
 
 namespace ui {
+
+// Memory for the pixels of the pictures a start decodes and keeps, handed out in turn from one
+// block that the system may back with large pages (see platform/large_pages.h). An image it
+// gives keeps the block alive; one that does not fit any more is an ordinary image. Used by
+// one thread at a time.
+class PixelStore {
+public:
+    explicit PixelStore(std::size_t bytes);
+    // A 32-bit image of this size and format (ARGB32, RGB32 or ARGB32_Premultiplied).
+    QImage image(QSize size, QImage::Format format);
+
+private:
+    std::shared_ptr<std::byte> block_;
+    std::size_t size_ = 0;
+    std::size_t used_ = 0;
+};
 
 // The window icon from the icon file: its 32-bit BMP and PNG images, read here (a static Qt
 // has no plugin for .ico files, and loading Qt's image plugins would hold up every start),
@@ -30,12 +48,12 @@ struct IconFile {
 IconFile readIconFile(const std::filesystem::path& path);
 // The icon step: writes the built-in icon as "ClerivoIcon.ico" into the data directory,
 // replacing what was there, and gives the file as it leaves it.
-IconFile writeIconFile(const std::string& iconBase64);
+IconFile writeIconFile(const std::string& iconBase64, PixelStore* pixels = nullptr);
 // The window icon from what readIconFile found, as loadIconFile gives it.
 QIcon iconOf(IconFile file);
 // The images of .ico data as this reader finds them (BMP entries of 32 bits and PNG
 // entries), in the order of the file's directory.
-QList<QImage> decodeIco(const QByteArray& data);
+QList<QImage> decodeIco(const QByteArray& data, PixelStore* pixels = nullptr);
 
 // The size a picture is shown at: within 230 wide and 400 high, aspect kept, never
 // enlarged; the binding side exact, the other rounded and at least 1.
@@ -44,9 +62,15 @@ QSize fittedSize(QSize picture);
 // Scales with a Lanczos-3 filter; alpha is kept.
 QImage scaledLanczos(const QImage& picture, QSize size);
 
-// Decodes base64 picture text and fits the picture to the panel. Throws std::exception with
-// the failing decoder's message.
-QImage preparePanelPicture(const std::string& base64Text);
+// Decodes base64 picture text and fits the picture to the panel, with alpha premultiplied (the
+// form a pixmap keeps). Throws std::exception with the failing decoder's message.
+QImage preparePanelPicture(const std::string& base64Text, PixelStore* pixels = nullptr);
+
+// Whether a session bus address (DBUS_SESSION_BUS_ADDRESS) names a bus that libdbus connects to
+// without starting a process: every entry a "unix:", "tcp:" or "nonce-tcp:" one. A desktop
+// session names its bus so; without an address, or with an "autolaunch:" or "unixexec:" entry,
+// libdbus forks to find or start one.
+bool sessionBusNamed(std::string_view address);
 
 // The work of the artwork that nobody sees, started on a thread of its own as soon as it is
 // made, so that it overlaps the building of the application object: the icon step with the
@@ -91,6 +115,7 @@ private:
     std::vector<std::promise<QImage>> pictures_;
     std::future<IconFile> iconResult_;
     std::vector<std::future<QImage>> pictureResults_;
+    PixelStore pixels_;
     std::thread worker_;
 };
 

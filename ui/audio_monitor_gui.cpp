@@ -1,5 +1,6 @@
 #include "ui/audio_monitor_gui.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFont>
 #include <QFrame>
@@ -166,6 +167,11 @@ AudioMonitorGUI::AudioMonitorGUI(QWidget* root_, ui::ArtworkInPreparation& artwo
     root->move(screen.x() + screen.width() / 2 - 500, screen.y() + screen.height() / 2 - 300);
     paintBackground(root, "#1e1e2e");
 
+    // Qt's accessibility bridge connects to the session bus when the first label is made: a few
+    // round trips to the bus, which overlap the wait for the pictures when asked for here. Only
+    // where that starts no process: a process forked while the preparing thread holds a lock
+    // would inherit it held (see finish()).
+    if (ui::sessionBusNamed(qgetenv("DBUS_SESSION_BUS_ADDRESS").toStdString())) QAccessible::isActive();
     artwork.finish();
     std::vector<std::string> texts = artwork.takePictureTexts();
     IMAGE_BASE64 = std::move(texts.at(0));

@@ -36,6 +36,26 @@ TEST(FittedSize, KeepsTheAspectAndNeverEnlarges) {
     for (auto [picture, shown] : cases) EXPECT_EQ(ui::fittedSize(picture), shown) << picture.width() << "x" << picture.height();
 }
 
+// The window asks for the bus connection early only when that starts no process.
+TEST(SessionBus, OnlyAddressesThatLibdbusConnectsToWithoutForkingCount) {
+    const struct {
+        const char* address;
+        bool named;
+    } cases[] = {
+        {"unix:path=/run/user/1000/bus", true},
+        {"unix:abstract=/tmp/dbus-x,guid=1f", true},
+        {"unix:path=/run/user/1000/bus;tcp:host=localhost,port=1234", true},
+        {"nonce-tcp:host=localhost,port=1,noncefile=/tmp/n", true},
+        {"", false},
+        {"autolaunch:", false},
+        {"unix:path=/run/user/1000/bus;autolaunch:", false},
+        {"unixexec:path=/usr/bin/ssh,argv1=host", false},
+        {"unix:path=/run/user/1000/bus;", false},
+        {"launchd:env=DBUS_LAUNCHD_SESSION_BUS_SOCKET", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ui::sessionBusNamed(c.address), c.named) << c.address;
+}
+
 TEST(IcoReader, ReadsEveryImageOfTheBuiltInIconAsQtsPluginDoes) {
     WithQtApplication qt;
     const auto bytes = assets::decodeBase64(assets::ICON_BASE64());
@@ -97,6 +117,43 @@ TEST(PanelPicture, PngAndOtherFormatsAreReadAndFittedAndBrokenOnesNamed) {
         EXPECT_EQ(prepared.size(), c.size);
         EXPECT_EQ(prepared.pixelColor(prepared.width() / 2, prepared.height() / 2), QColor(30, 144, 255));
     }
+}
+
+// Every alpha with colours around it: premultiplied where the pixels lie, the picture comes out
+// as Qt's own conversion gives it, in the store or out of it.
+TEST(PanelPicture, PremultipliedInPlaceAsQtConvertsItAndDecodedIntoTheStore) {
+    WithQtApplication qt;
+    QImage picture(230, 256, QImage::Format_ARGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            picture.setPixel(x, y, qRgba((x * 7 + y) % 256, (x * 13 + y * 3) % 256, (255 - x) % 256, y));
+        }
+    }
+    const QImage expected = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const std::string png = pngBase64(picture);
+
+    const QImage alone = ui::preparePanelPicture(png);
+    EXPECT_EQ(alone, expected);
+
+    QImage kept;
+    {
+        // Room for a small image and one picture.
+        constexpr std::size_t kRoom = 64 + 230 * 256 * 4 + 64;
+        ui::PixelStore store(kRoom);
+        const QImage inStore = store.image({2, 2}, QImage::Format_RGB32);
+        kept = ui::preparePanelPicture(png, &store);
+        EXPECT_EQ(kept, expected);
+        // It lies in the store, after what was handed out before it.
+        const auto* first = inStore.constBits();
+        EXPECT_GE(kept.constBits(), first + 64);
+        EXPECT_LE(kept.constBits() + kept.sizeInBytes(), first + kRoom);
+        // A store without room left gives ordinary images, right all the same.
+        const QImage outside = ui::preparePanelPicture(png, &store);
+        EXPECT_EQ(outside, expected);
+        EXPECT_TRUE(outside.constBits() < first || outside.constBits() >= first + kRoom);
+    }
+    // The image keeps the store's memory after the store itself is gone.
+    EXPECT_EQ(kept, expected);
 }
 
 TEST(Lanczos, AConstantColourStaysExactlyConstant) {
