@@ -229,11 +229,6 @@ QImage scaledLanczos(const QImage& picture, QSize size) {
     return target.convertToFormat(QImage::Format_ARGB32);
 }
 
-namespace {
-
-
-}  // namespace
-
 QImage preparePanelPicture(const std::string& base64Text, PixelStore* pixels) {
     const auto bytes = assets::decodeBase64(base64Text);
     // Read where the decoder left it; the image owns what is decoded from it.
