@@ -1,12 +1,16 @@
 #include "platform/large_pages.h"
 
-#include <new>
+#include <windows.h>
 
 namespace platform {
 
-// Large pages need a privilege that a user's account does not hold: ordinary memory.
+// Large pages need a privilege that a user's account does not hold: ordinary pages, which the
+// system zeroes as each is first touched.
 std::shared_ptr<std::byte> largePageBlock(std::size_t bytes) {
-    return std::shared_ptr<std::byte>(new (std::nothrow) std::byte[bytes](), std::default_delete<std::byte[]>());
+    void* block = ::VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    if (block == nullptr) return nullptr;
+    return std::shared_ptr<std::byte>(static_cast<std::byte*>(block),
+                                      [](std::byte* pages) { ::VirtualFree(pages, 0, MEM_RELEASE); });
 }
 
 }  // namespace platform
