@@ -6,7 +6,7 @@ import os
 import time
 import unittest
 
-from wine_desktop import TESTS, Output, WineTest, windows_path
+from wine_desktop import TESTS, Output, WineTest, command_name, descendants, windows_path
 
 ADAPTER_TESTS = os.path.join(TESTS, "win32_adapter_tests.exe")
 
@@ -38,6 +38,7 @@ class AdapterTest(WineTest):
         time.sleep(2.5)
         self.x("xdotool", "mousemove", "20", "20", "click", "1")
         heard.wait_for(lambda line: line == "stopped", 10, "the listener to stop")
+        self.assertEqual(listening.wait(timeout=30), 0)  # its hook's thread ended with it
         lines = heard.texts()
         after_probe = lines[len(lines) - lines[::-1].index(probe):]
         self.assertEqual(after_probe[:5], ["click 300 200 right press", "click 300 200 right release",
@@ -45,8 +46,7 @@ class AdapterTest(WineTest):
                                            "click 20 20 left press"])
 
         # The sweep ends the older copy with exit code 9, then a restart waits for its child.
-        older = self.wine(ADAPTER_TESTS, "idle")
-        Output(older.stdout).wait_for(lambda line: line == "idle", 60, "the older copy")
+        older = self.idle_copy()
         report = os.path.join(self.work, "restart-report")
         newer = self.wine(ADAPTER_TESTS, "sweep", env=dict(self.env, RESTART_REPORT=windows_path(report)))
         said = Output(newer.stdout)
@@ -62,6 +62,38 @@ class AdapterTest(WineTest):
             argc, argument = f.read().splitlines()[:2]
         self.assertEqual(argc, "2")
         self.assertTrue(argument.endswith("win32_adapter_tests.exe"), argument)  # argument 0, as given
+
+    def idle_copy(self):
+        """An older copy of the test program, once it runs. Wine once started this copy and
+        then printed nothing of it for a minute, although its line is the first thing its
+        main does; such a start is ended by its id and made once more, and if that one
+        stalls too the test fails with what the test's processes were doing."""
+        stalls = []
+        for _ in range(2):
+            older = self.wine(ADAPTER_TESTS, "idle")
+            try:
+                Output(older.stdout).wait_for(lambda line: line == "idle", 30, "the older copy")
+                return older
+            except AssertionError:
+                stalls.append(process_states(descendants(os.getpid())))
+                older.kill()
+                older.wait()
+        self.fail(f"the older copy said nothing at either start; processes then: {stalls}")
+
+
+def process_states(pids):
+    """Each process's file name, state and the kernel function it waits in."""
+    states = []
+    for pid in pids:
+        try:
+            with open(f"/proc/{pid}/stat") as f:
+                state = f.read().rsplit(")", 1)[1].split()[0]
+            with open(f"/proc/{pid}/wchan") as f:
+                waits_in = f.read()
+        except OSError:
+            continue
+        states.append(f"{pid} {command_name(pid)} {state} {waits_in}")
+    return states
 
 
 if __name__ == "__main__":
