@@ -45,15 +45,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 MARKER_LINES = ("checking color", "checking color too")
 
 
-def stat_fields(pid):
-    """The fields of /proc/PID/stat after the command name, the state first."""
-    with open(f"/proc/{pid}/stat") as f:
-        stat = f.read()
-    return stat[stat.rfind(")") + 2:].split()
-
-
 def cpu_seconds(pid):
-    fields = stat_fields(pid)
+    fields = harness.stat_fields(pid)
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
@@ -83,13 +76,13 @@ def resident_mb(pid):
 
 def minor_faults(pid):
     """The process's minor page faults so far: pages mapped in or copied at first touch."""
-    return int(stat_fields(pid)[7])
+    return int(harness.stat_fields(pid)[7])
 
 
 def major_faults(pid):
     """The process's major page faults so far: pages it waited for the disk to read."""
     try:
-        return int(stat_fields(pid)[9])
+        return int(harness.stat_fields(pid)[9])
     except OSError:
         return None  # ended meanwhile
 

@@ -7,21 +7,12 @@ import signal
 import time
 import unittest
 
-from harness import NEVER_MATCHING, PATIENCE, EndToEndTest, descendants, finished_file
+from harness import NEVER_MATCHING, PATIENCE, EndToEndTest, descendants, finished_file, process_state
 
 
 def living(pids):
     """The pids that are neither gone nor zombies."""
-    alive = []
-    for pid in pids:
-        try:
-            with open(f"/proc/{pid}/stat") as f:
-                stat = f.read()
-        except OSError:
-            continue
-        if stat[stat.rfind(")") + 2:].split()[0] != "Z":
-            alive.append(pid)
-    return alive
+    return [pid for pid in pids if process_state(pid) not in (None, "Z")]
 
 
 def shared_segments_of(pids):

@@ -47,6 +47,22 @@ def finished_file(marker, button, marker_colour=LOGO, hover=BUTTON_HOVER, away=B
 NEVER_MATCHING = finished_file((5, 5), (9, 9), "(1, 2, 3)", "(1, 2, 3)", "(1, 2, 3)")
 
 
+def stat_fields(pid):
+    """The fields of /proc/PID/stat after the command name, the state first; OSError when the
+    process is gone."""
+    with open(f"/proc/{pid}/stat") as f:
+        stat = f.read()
+    return stat[stat.rfind(")") + 2:].split()
+
+
+def process_state(pid):
+    """The process state letter from /proc (R, S, Z, ...), or None when it is gone."""
+    try:
+        return stat_fields(pid)[0]
+    except OSError:
+        return None
+
+
 def descendants(root_pid):
     """Ids of every living descendant of root_pid."""
     parents = {}
@@ -54,11 +70,9 @@ def descendants(root_pid):
         if not entry.isdigit():
             continue
         try:
-            with open(f"/proc/{entry}/stat") as f:
-                stat = f.read()
+            fields = stat_fields(entry)
         except OSError:
             continue
-        fields = stat[stat.rfind(")") + 2:].split()
         parents.setdefault(int(fields[1]), []).append(int(entry))
     found, todo = [], [root_pid]
     while todo:

@@ -7,17 +7,7 @@ import subprocess
 import time
 import unittest
 
-from harness import NEVER_MATCHING, EndToEndTest, descendants, executable_name
-
-
-def state(pid):
-    """The process state letter from /proc (R, S, Z, ...), or None when it is gone."""
-    try:
-        with open(f"/proc/{pid}/stat") as f:
-            stat = f.read()
-    except OSError:
-        return None
-    return stat[stat.rfind(")") + 2]
+from harness import NEVER_MATCHING, EndToEndTest, descendants, executable_name, process_state
 
 
 class InstancesTest(EndToEndTest):
@@ -49,8 +39,8 @@ class InstancesTest(EndToEndTest):
         kept = {self.server.pid, newest.pid, *descendants(newest.pid)}
         kept |= {p.pid for p in self.started if p.args[0] == "openbox"}
         left = [pid for pid in descendants(os.getpid()) if pid not in kept]
-        self.assertEqual(left, [], [(pid, state(pid), executable_name(pid)) for pid in left])
-        self.assertNotEqual(state(newest.pid), "Z")
+        self.assertEqual(left, [], [(pid, process_state(pid), executable_name(pid)) for pid in left])
+        self.assertNotEqual(process_state(newest.pid), "Z")
 
     def test_an_instance_on_another_display_survives_the_sweep(self):
         self.write_finished_file(NEVER_MATCHING)

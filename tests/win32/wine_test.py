@@ -6,7 +6,7 @@ import os
 import time
 import unittest
 
-from wine_desktop import TESTS, Output, WineTest, command_name, descendants, windows_path
+from wine_desktop import TESTS, Output, WineTest, command_name, descendants, process_state, windows_path
 
 ADAPTER_TESTS = os.path.join(TESTS, "win32_adapter_tests.exe")
 
@@ -86,13 +86,11 @@ def process_states(pids):
     states = []
     for pid in pids:
         try:
-            with open(f"/proc/{pid}/stat") as f:
-                state = f.read().rsplit(")", 1)[1].split()[0]
             with open(f"/proc/{pid}/wchan") as f:
                 waits_in = f.read()
         except OSError:
             continue
-        states.append(f"{pid} {command_name(pid)} {state} {waits_in}")
+        states.append(f"{pid} {command_name(pid)} {process_state(pid)} {waits_in}")
     return states
 
 
