@@ -4,6 +4,13 @@
 
 namespace app {
 
-void SelfRestart::restart_script() { platform::processes().startSelfAndWait(startPath_); }
+void SelfRestart::restart_script() {
+    // Made by the watch, on the thread that reads the screen, the restart lets the capture's
+    // shared image go as soon as the new instance has started: the server frees it while the
+    // new instance loads, instead of when the new instance's sweep has ended this process,
+    // with the new instance's first capture waiting behind it. (Made by the reset, on the UI
+    // thread, it leaves the image alone: the watch may be capturing.)
+    platform::processes().startSelfAndWait(startPath_, [] { platform::screen().setAside(); });
+}
 
 }  // namespace app

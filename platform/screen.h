@@ -14,7 +14,7 @@ struct Rgb {
 
 // One captured frame of the screen: 32 bits a pixel, blue, green, red, unused (the layout
 // of both an X11 ZPixmap and a Windows DIB). The memory belongs to the Screen and stays
-// valid until its next capture.
+// valid until its next capture or until it is set aside.
 struct Frame {
     int width = 0;
     int height = 0;
@@ -41,6 +41,11 @@ public:
     virtual Frame capture() = 0;
     // One pixel straight from the screen; throws std::runtime_error naming what failed.
     virtual Rgb readPixel(int x, int y) = 0;
+    // Gives back what the captures keep between frames (on X11 a shared image of the whole
+    // screen, 8 MB at 1920x1080), when called on the thread that made the last capture; the
+    // next capture makes it again. On any other thread, which may be capturing right now, it
+    // does nothing.
+    virtual void setAside() {}
 };
 
 }  // namespace platform

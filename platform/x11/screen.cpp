@@ -191,8 +191,17 @@ void X11Screen::grab() {
     requireTrueColour(image_);
 }
 
+void X11Screen::setAside() {
+    if (display_ == nullptr || capturer_.load() != std::this_thread::get_id()) return;
+    release();
+    // The next capture asks for the root's size and makes the image for it.
+    width_ = 0;
+    height_ = 0;
+}
+
 Frame X11Screen::capture() {
     if (display_ == nullptr) connect();
+    capturer_ = std::this_thread::get_id();
     pacer_.waitForNextFrame();
     if (rootMayHaveResized()) followRootSize();
     try {

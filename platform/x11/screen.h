@@ -3,6 +3,9 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XShm.h>
 
+#include <atomic>
+#include <thread>
+
 #include "platform/frame_pacer.h"
 #include "platform/screen.h"
 
@@ -19,6 +22,7 @@ public:
     ~X11Screen() override;
     Frame capture() override;
     Rgb readPixel(int x, int y) override;
+    void setAside() override;
 
 private:
     void connect();
@@ -36,6 +40,7 @@ private:
     int width_ = 0;
     int height_ = 0;
     FramePacer pacer_;
+    std::atomic<std::thread::id> capturer_{};  // the thread of the last capture
 };
 
 // The refresh rate of the primary monitor in hertz, from the mode its CRTC shows now, or 0

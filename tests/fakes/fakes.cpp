@@ -68,6 +68,10 @@ platform::Frame FakeScreen::capture() {
     return platform::Frame{kWidth, kHeight, kWidth * 4, pixels_.data()};
 }
 
+void FakeScreen::setAside() {
+    if (onSetAside) onSetAside();
+}
+
 platform::Rgb FakeScreen::readPixel(int x, int y) {
     if (!readQueue.empty()) {
         auto colour = readQueue.front();
@@ -126,7 +130,11 @@ void FakeProcesses::kill(std::int64_t pid, int exitCode) {
     if (auto error = killErrors.find(pid); error != killErrors.end()) throw error->second;
 }
 
-void FakeProcesses::startSelfAndWait(const std::string& startPath) { r_.add("start self " + startPath); }
+void FakeProcesses::startSelfAndWait(const std::string& startPath, const std::function<void()>& onceStarted) {
+    r_.add("start self " + startPath);
+    if (onceStarted) onceStarted();
+    r_.add("wait for the new instance");
+}
 
 void FakeRestart::restart_script() {
     r_.add("restart");

@@ -55,8 +55,10 @@ public:
     void set(int x, int y, platform::Rgb colour);
     platform::Frame capture() override;
     platform::Rgb readPixel(int x, int y) override;
+    void setAside() override;
 
     int captures = 0;
+    std::function<void()> onSetAside;
     std::function<void(FakeScreen&, int captureNumber)> beforeCapture;
     std::string captureError;                    // when set, capture throws it
     // When not empty, readPixel answers these first; an empty entry is a failed read.
@@ -107,7 +109,8 @@ public:
     std::vector<platform::ProcessRecord> list(const platform::NameFilter& wanted) override;
     platform::ThisProcess thisProcess() override { return self; }
     void kill(std::int64_t pid, int exitCode) override;
-    void startSelfAndWait(const std::string& startPath) override;
+    // Records the start, runs onceStarted and records the wait.
+    void startSelfAndWait(const std::string& startPath, const std::function<void()>& onceStarted) override;
 
     std::vector<platform::ProcessRecord> listed;
     platform::ThisProcess self{100, "Clerivo"};

@@ -81,9 +81,11 @@ TEST_F(MonitorTest, TheMonitorThreadBeginsOnceTheScreenIsPreparedAndAFailedPrepa
     }
 }
 
-TEST_F(MonitorTest, TheRestartStartsTheExecutableWithTheStartPathAsGiven) {
+TEST_F(MonitorTest, TheRestartStartsTheExecutableWithTheStartPathAsGivenAndSetsTheScreenAsideBeforeWaiting) {
+    screen.onSetAside = [&] { recorder.add("set the screen aside"); };
     app::SelfRestart("./relative/Clerivo").restart_script();
-    EXPECT_EQ(recorder.events, (Lines{"start self ./relative/Clerivo"}));
+    EXPECT_EQ(recorder.events,
+              (Lines{"start self ./relative/Clerivo", "set the screen aside", "wait for the new instance"}));
 }
 
 }  // namespace

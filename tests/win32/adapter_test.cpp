@@ -220,11 +220,13 @@ int sweepMode(const char* argv0) {
     // The coordinate check after the sweep ends at once on a malformed file.
     platform::StdOutput output;
     platform::win32::Win32Processes processes;
+    platform::win32::Win32Screen screen;
     fakes::Recorder recorder;
     fakes::FakeWindow window(recorder);
     app::SelfRestart restart(argv0);
     platform::Services services;
     services.processes = &processes;
+    services.screen = &screen;
     services.output = &output;
     services.files = &fakes::hostFiles();
     services.window = &window;

@@ -181,6 +181,39 @@ TEST_F(X11AdapterTest, CaptureAndPixelReadGiveExactColours) {
     EXPECT_EQ(screen.readPixel(blue.centreX(), blue.centreY()), (platform::Rgb{30, 144, 255}));
 }
 
+// This process's shared-memory segments that remain.
+int sharedSegmentsOfThisProcess() {
+    std::ifstream in("/proc/sysvipc/shm");
+    std::string line;
+    std::getline(in, line);  // the header
+    int count = 0;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string key, id, perms, size, creator;
+        fields >> key >> id >> perms >> size >> creator;
+        if (creator == std::to_string(::getpid())) ++count;
+    }
+    return count;
+}
+
+TEST_F(X11AdapterTest, SettingTheScreenAsideGivesBackItsSegmentOnlyOnTheCapturingThread) {
+    ColourWindow blue(0x1e90ff, 200, 120);
+    platform::x11::X11Screen screen;
+    screen.capture();
+    const int segments = sharedSegmentsOfThisProcess();
+    ASSERT_GE(segments, 1);
+    // Another thread may not take the image from under a capture.
+    std::thread([&] { screen.setAside(); }).join();
+    EXPECT_EQ(sharedSegmentsOfThisProcess(), segments);
+    screen.setAside();
+    EXPECT_EQ(sharedSegmentsOfThisProcess(), segments - 1);
+    screen.setAside();
+    // The next capture makes the image again.
+    const platform::Frame frame = screen.capture();
+    EXPECT_EQ(frame.at(blue.centreX(), blue.centreY()), (platform::Rgb{30, 144, 255}));
+    EXPECT_EQ(sharedSegmentsOfThisProcess(), segments);
+}
+
 // The X error itself is named, so the trap caught it with Qt's handler installed before
 // (XGetImage also gives no image without the trap, but nothing would say why).
 void expectReadPixelNamesItsError(platform::x11::X11Screen& screen) {
@@ -380,7 +413,9 @@ TEST(LinuxProcesses, StartSelfPassesTheStartPathAndWaits) {
     const auto report = std::filesystem::temp_directory_path() / ("restart-report-" + std::to_string(::getpid()));
     ::setenv("RESTART_REPORT", report.c_str(), 1);
     platform::posix::LinuxProcesses processes;
-    processes.startSelfAndWait("./relative/start-path");
+    int onceStarted = 0;
+    processes.startSelfAndWait("./relative/start-path", [&] { ++onceStarted; });
+    EXPECT_EQ(onceStarted, 1);
     std::ifstream in(report);
     std::string argc, argument, cwd;
     std::getline(in, argc);
@@ -445,21 +480,6 @@ protected:
         if (std::getenv("CLERIVO_XORG_DUMMY") != nullptr) run("xrandr -s 3840x1080");
     }
 };
-
-// This process's shared-memory segments that remain.
-int sharedSegmentsOfThisProcess() {
-    std::ifstream in("/proc/sysvipc/shm");
-    std::string line;
-    std::getline(in, line);  // the header
-    int count = 0;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string key, id, perms, size, creator;
-        fields >> key >> id >> perms >> size >> creator;
-        if (creator == std::to_string(::getpid())) ++count;
-    }
-    return count;
-}
 
 TEST_F(XorgDisplay, TheCaptureFollowsTheRootWindowsSizeWithOneSegment) {
     // Inside the smallest size below.
