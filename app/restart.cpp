@@ -1,5 +1,7 @@
 #include "app/restart.h"
 
+#include <exception>
+
 #include "platform/services.h"
 
 namespace app {
@@ -10,7 +12,13 @@ void SelfRestart::restart_script() {
     // new instance loads, instead of when the new instance's sweep has ended this process,
     // with the new instance's first capture waiting behind it. (Made by the reset, on the UI
     // thread, it leaves the image alone: the watch may be capturing.)
-    platform::processes().startSelfAndWait(startPath_, [] { platform::screen().setAside(); });
+    platform::processes().startSelfAndWait(startPath_, [] {
+        // The new instance is running: nothing here may keep this one from waiting for it.
+        try {
+            platform::screen().setAside();
+        } catch (const std::exception&) {
+        }
+    });
 }
 
 }  // namespace app

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <stdexcept>
 #include <thread>
 
 #include "app/monitor.h"
@@ -86,6 +87,12 @@ TEST_F(MonitorTest, TheRestartStartsTheExecutableWithTheStartPathAsGivenAndSetsT
     app::SelfRestart("./relative/Clerivo").restart_script();
     EXPECT_EQ(recorder.events,
               (Lines{"start self ./relative/Clerivo", "set the screen aside", "wait for the new instance"}));
+}
+
+TEST_F(MonitorTest, TheRestartWaitsForTheNewInstanceEvenWhenTheScreenCannotBeSetAside) {
+    screen.onSetAside = [] { throw std::runtime_error("XShmDetach failed"); };
+    app::SelfRestart("Clerivo").restart_script();
+    EXPECT_EQ(recorder.events, (Lines{"start self Clerivo", "wait for the new instance"}));
 }
 
 }  // namespace
