@@ -252,10 +252,21 @@ def restarts(bench):
           + ", ".join(str(faults[pid]) for pid in sorted(faults)))
 
 
+BLIND_GAP_TARGET = 1.10
+
+
 def print_gaps(title, gaps):
+    """The median with the middle half of the gaps around it and how many met the target:
+    single restarts here vary by tens of milliseconds, so the median of ten moves by several."""
     print(title.format(len(gaps)))
-    print(f"  median {statistics.median(gaps):.3f} s   max {max(gaps):.3f} s   "
-          f"(each: {', '.join(f'{gap:.3f}' for gap in gaps)})")
+    spread = ""
+    if len(gaps) > 1:
+        low, _, high = statistics.quantiles(gaps, n=4)
+        spread = f"middle half {low:.3f} to {high:.3f} s   "
+    met = sum(1 for gap in gaps if round(gap, 3) <= BLIND_GAP_TARGET)
+    print(f"  median {statistics.median(gaps):.3f} s   {spread}max {max(gaps):.3f} s   "
+          f"{met} of {len(gaps)} at or below {BLIND_GAP_TARGET:.2f} s")
+    print(f"  (each: {', '.join(f'{gap:.3f}' for gap in gaps)})")
 
 
 def capture_gaps(marks):
