@@ -101,9 +101,14 @@ def fresh_page_cost():
     return cost
 
 
-def p95(values):
+def percentile(values, fraction):
+    """The value below which that fraction of the values lies (nearest rank, no interpolation)."""
     ordered = sorted(values)
-    return ordered[int(0.95 * (len(ordered) - 1))]
+    return ordered[int(fraction * (len(ordered) - 1))]
+
+
+def p95(values):
+    return percentile(values, 0.95)
 
 
 def client_list_spy(bench):
@@ -259,12 +264,9 @@ def print_gaps(title, gaps):
     """The median with the middle half of the gaps around it and how many met the target:
     single restarts here vary by tens of milliseconds, so the median of ten moves by several."""
     print(title.format(len(gaps)))
-    spread = ""
-    if len(gaps) > 1:
-        low, _, high = statistics.quantiles(gaps, n=4)
-        spread = f"middle half {low:.3f} to {high:.3f} s   "
     met = sum(1 for gap in gaps if round(gap, 3) <= BLIND_GAP_TARGET)
-    print(f"  median {statistics.median(gaps):.3f} s   {spread}max {max(gaps):.3f} s   "
+    print(f"  median {statistics.median(gaps):.3f} s   middle half {percentile(gaps, 0.25):.3f} to "
+          f"{percentile(gaps, 0.75):.3f} s   max {max(gaps):.3f} s   "
           f"{met} of {len(gaps)} at or below {BLIND_GAP_TARGET:.2f} s")
     print(f"  (each: {', '.join(f'{gap:.3f}' for gap in gaps)})")
 

@@ -15,9 +15,9 @@ namespace platform::x11 {
 // attached once and reused for as long as the root keeps its size and the screen is not set
 // aside (the restart lets it go); plain image reads where the server cannot share memory with
 // this process. A capture delivers the display's next frame: it waits until one refresh
-// interval has passed since the last. The root's size is
-// asked for at the first capture, after a set-aside, and again when the server tells of a
-// change (or a grab at the old size fails), so a capture is one round trip to the server.
+// interval has passed since the last. The root's size is asked for at the first capture,
+// after a set-aside, and again when the server tells of a change (or a grab at the old size
+// fails), so a capture is one round trip to the server.
 class X11Screen : public Screen {
 public:
     ~X11Screen() override;
