@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
-# Builds Clerivo without sanitizers and prints its speed, CPU and memory figures, beside the
-# same job done the common way; with mingw-w64 and Wine present also the Windows capture's
-# cost under Wine. Takes about fifteen minutes (ten restarts; RESTARTS=2 for a shorter run).
+# Builds Clerivo as it is released (Qt linked in statically) and prints its speed, CPU and
+# memory figures, beside the same job done the common way; with mingw-w64 and Wine present
+# also the Windows capture's cost under Wine. Takes about fifteen minutes (ten restarts; RESTARTS=2 for a shorter run).
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 bash "$repo/tools/install-deps.sh" python3-pil x11-utils dbus-daemon
-cmake -S "$repo" -B "$repo/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
-cmake --build "$repo/build" -j"$(nproc)" --target Clerivo sample_dialer capture_bench embed_base64
-gcc -O2 -shared -fPIC -o "$repo/build/startup_marks.so" "$repo/tools/startup_marks.c" -ldl
+build=$repo/build-release
+bash "$repo/scripts/configure-release.sh" "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$build" -j"$(nproc)" --target Clerivo sample_dialer capture_bench embed_base64
+gcc -O2 -shared -fPIC -o "$build/startup_marks.so" "$repo/tools/startup_marks.c" -ldl
 if command -v x86_64-w64-mingw32-g++-posix > /dev/null && command -v wine > /dev/null; then
     cmake -S "$repo" -B "$repo/build-bench-win" -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64.cmake" \
-        -DCMAKE_BUILD_TYPE=Release -DCLERIVO_EMBED_TOOL="$repo/build/embed_base64" > /dev/null
+        -DCMAKE_BUILD_TYPE=Release -DCLERIVO_EMBED_TOOL="$build/embed_base64" > /dev/null
     cmake --build "$repo/build-bench-win" -j"$(nproc)" --target capture_bench_win32
     export CLERIVO_WIN32_BUILD_DIR=$repo/build-bench-win
 fi
-exec python3 "$repo/tools/benchmark.py" "$repo/build"
+exec python3 "$repo/tools/benchmark.py" "$build"

@@ -14,15 +14,15 @@ dist=$repo/dist
 linux_build=$repo/build-package
 what=${1:-all}
 
-# The release build for Linux, with Debian's hardening flags; no sanitizers, no tests. The
-# Windows build takes its embed tool from it.
+# The release build for Linux, with Debian's hardening flags and Qt linked in statically; no
+# sanitizers, no tests. The Windows build takes its embed tool from it.
 configure_linux() {
     bash "$repo/tools/install-deps.sh" dpkg-dev librsvg2-bin
     local flags
     flags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
     flags=${flags//-ffile-prefix-map=$repo=./}
-    cmake -S "$repo" -B "$linux_build" -DCMAKE_BUILD_TYPE=Release -DCLERIVO_TESTS=OFF -DCMAKE_CXX_FLAGS="$flags" \
-        -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS) -Wl,-z,now" > /dev/null
+    bash "$repo/scripts/configure-release.sh" "$linux_build" -DCMAKE_BUILD_TYPE=Release -DCLERIVO_TESTS=OFF \
+        -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS) -Wl,-z,now"
 }
 
 # --- Linux: the Debian package -----------------------------------------------------------

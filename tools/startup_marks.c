@@ -2,7 +2,9 @@
 // writes the monotonic time, in milliseconds, at points of the start-up and of the first
 // second after it, and when the screen was first and last read, one "name milliseconds" line
 // each to the file named by STARTUP_MARKS. Each point is a Qt, C or X library function that
-// the program calls; the mark is written and the real function called.
+// the program calls; the mark is written and the real function called. In a program with Qt
+// linked in (the release build) its calls to Qt do not pass through here: only the C and X
+// library points are marked there.
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <dlfcn.h>
