@@ -8,6 +8,7 @@ set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 build=$1
 qt=${CLERIVO_QT_PREFIX:-$(bash "$repo/scripts/build-linux-qt.sh" | tail -1)}
+qt=${qt%/}
 # A build tree configured with another Qt keeps finding that one: it starts afresh.
-grep -qs "^Qt6_DIR:PATH=$qt/" "$build/CMakeCache.txt" || rm -rf "$build"
+grep -qsFx "Qt6_DIR:PATH=$qt/lib/cmake/Qt6" "$build/CMakeCache.txt" || rm -rf "$build"
 cmake -S "$repo" -B "$build" -Wno-dev -DCMAKE_PREFIX_PATH="$qt" "${@:2}" > /dev/null
