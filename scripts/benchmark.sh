@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds Clerivo as it is released (Qt linked in statically) and prints its speed, CPU and
 # memory figures, beside the same job done the common way; with mingw-w64 and Wine present
-# also the Windows capture's cost under Wine. Takes about fifteen minutes (ten restarts; RESTARTS=2 for a shorter run).
+# also the Windows capture's cost under Wine. Takes about fifteen minutes (ten restarts;
+# RESTARTS=2 for a shorter run), and on a machine's first run the half hour that Qt's build
+# takes (scripts/build-linux-qt.sh).
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 bash "$repo/tools/install-deps.sh" python3-pil x11-utils dbus-daemon
