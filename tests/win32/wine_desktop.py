@@ -112,11 +112,14 @@ class WineTest(EndToEndTest):
         return [Window(line) for line in out.splitlines() if line.startswith("window ")]
 
     def window_titled(self, title, timeout=20, minimised=None):
-        """The window of this title, once it exists (and is or is not minimised, if asked)."""
+        """The window of this title, once it exists (and is or is not minimised, if asked). A
+        window is listed from its creation on, and on a busy machine its title can come
+        before its size: one that is not minimised counts once it has a client area."""
         end = time.monotonic() + timeout
         while time.monotonic() < end:
             for window in self.windows():
-                if window.title == title and (minimised is None or window.minimised == minimised):
+                if window.title == title and (minimised is None or window.minimised == minimised) \
+                        and (window.minimised or window.client[2:] != (0, 0)):
                     return window
             time.sleep(0.2)
         raise AssertionError(f"no window titled {title!r} (minimised: {minimised}) in {timeout} s; "
