@@ -74,7 +74,9 @@ class WindowsZipTest(WineTest):
         # Started from the unpacked folder, with another working directory.
         self._start(["wine", os.path.join(folder, "Clerivo.exe")], cwd=self.work, stdout=subprocess.DEVNULL,
                     stderr=subprocess.DEVNULL)
-        window = self.window_titled(TITLE, 30)
+        # Shown, not minimised: a second after its start the program minimises its window and,
+        # with no coordinates yet, shows it again for the setup; a busy machine may look between.
+        window = self.window_titled(TITLE, 30, minimised=False)
         self.assertEqual(window.client[2:], (1000, 600))
 
 
@@ -140,7 +142,7 @@ class WindowsInstallerTest(WineTest):
         # The installed program starts and shows its window.
         started = self._start(["wine", os.path.join(folder, "Clerivo.exe")], cwd=self.work,
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.assertEqual(self.window_titled(TITLE, 30).client[2:], (1000, 600))
+        self.assertEqual(self.window_titled(TITLE, 30, minimised=False).client[2:], (1000, 600))
         for pid in self.program_instances():
             os.kill(pid, 9)
         started.wait(timeout=10)
