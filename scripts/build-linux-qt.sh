@@ -14,7 +14,6 @@
 set -euo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 self=$repo/scripts/$(basename "${BASH_SOURCE[0]}")
-shared=$repo/scripts/debian-source.sh
 
 suite=bookworm
 qtbase=qt6-base=6.4.2+dfsg-10
@@ -22,37 +21,17 @@ sources=("$qtbase")
 # The build machines have two cores that other builds share.
 jobs=2
 
-# The key leaves out comment lines: rewording one builds nothing again.
-key=$({ printf '%s\n' "${sources[@]}"; sed '/^[[:space:]]*#/d' "$self" "$shared"; } | sha256sum | cut -c1-12)
-cache=${XDG_CACHE_HOME:-$HOME/.cache}/clerivo
-prefix=$cache/qt-linux-$key
-work=$cache/qt-linux-$key.work
-
 say() { echo "build-linux-qt: $*" >&2; }
-
-[ "${1:-}" = "--print-prefix" ] && { echo "$prefix"; exit 0; }
-[ -e "$prefix/.complete" ] && { echo "$prefix"; exit 0; }
-if [ "$(nice)" -lt 10 ]; then
-    exec nice -n $((10 - $(nice))) bash "$self" "$@"
-fi
-
-mkdir -p "$cache"
-exec 9>"$prefix.lock"
-if ! flock -n 9; then
-    say "another build of $prefix is running; waiting for it"
-    flock 9
-fi
-[ -e "$prefix/.complete" ] && { echo "$prefix"; exit 0; }
-
 # shellcheck source=debian-source.sh
-source "$shared"
-say "building into $prefix (work files in $work)"
+source "$repo/scripts/debian-source.sh"
+name_cache qt-linux
+claim_cache "$@"
+
 bash "$repo/tools/install-deps.sh" dpkg-dev ninja-build xz-utils libfontconfig-dev libfreetype-dev \
     libpng-dev zlib1g-dev libdbus-1-dev libatspi2.0-dev libx11-xcb-dev libxcb1-dev libxcb-icccm4-dev \
     libxcb-image0-dev libxcb-keysyms1-dev libxcb-randr0-dev libxcb-render0-dev libxcb-render-util0-dev \
     libxcb-shape0-dev libxcb-shm0-dev libxcb-sync-dev libxcb-xfixes0-dev libxcb-xinput-dev \
     libxcb-xkb-dev libxcb-util-dev libxkbcommon-dev libxkbcommon-x11-dev libsm-dev libice-dev >&2
-mkdir -p "$prefix" "$work"
 
 # Features are named where the build must not quietly go without them.
 build_qtbase() {

@@ -1,9 +1,45 @@
 # Shared by the scripts that build third-party libraries from Debian's source packages into
-# a cache: fetching and unpacking the sources, running a build step with its output in a log
-# (ninja's progress shown every half minute), and copying the licence texts. Sourced, not
-# run; the caller sets suite, sources, prefix, work and jobs and defines say.
-# scripts/build-mingw-deps.sh still carries these in its own text, which is part of the key
-# of its cache: it takes them from here when its libraries are next built anew.
+# a cache: naming and taking the cache, fetching and unpacking the sources, running a build
+# step with its output in a log (ninja's progress shown every half minute), and copying the
+# licence texts. Sourced, not run; the caller sets self, suite, sources and jobs and defines
+# say.
+shared_script=${BASH_SOURCE[0]}
+
+# Names the cache after the source versions and the build steps: the non-comment lines of
+# the calling script, of this file and of any other file named that the build reads, so
+# that rewording a comment builds nothing again. Sets prefix and work.
+name_cache() { # name [file...]
+    local key
+    key=$({ printf '%s\n' "${sources[@]}"; sed '/^[[:space:]]*#/d' "$self" "$shared_script" "${@:2}"; } |
+          sha256sum | cut -c1-12)
+    prefix=${XDG_CACHE_HOME:-$HOME/.cache}/clerivo/$1-$key
+    work=$prefix.work
+}
+
+# Prints the prefix and leaves when the cache is complete or only its name is asked for
+# (--print-prefix). Otherwise the script goes on at a low priority, holding the cache's lock;
+# a second build of the same cache waits for the first and then finds it complete.
+claim_cache() { # script arguments
+    [ "${1:-}" = "--print-prefix" ] && { echo "$prefix"; exit 0; }
+    [ -e "$prefix/.complete" ] && ready
+    if [ "$(nice)" -lt 10 ]; then
+        exec nice -n $((10 - $(nice))) bash "$self" "$@"
+    fi
+    mkdir -p "${prefix%/*}"
+    exec 9>"$prefix.lock"
+    if ! flock -n 9; then
+        say "another build of $prefix is running; waiting for it"
+        flock 9
+    fi
+    [ -e "$prefix/.complete" ] && ready
+    say "building into $prefix (work files in $work)"
+    mkdir -p "$prefix" "$work"
+}
+ready() {
+    say "libraries ready in $prefix"
+    echo "$prefix"
+    exit 0
+}
 
 # Runs a command with its output in the current library's log; ninja's "[n/total]" lines
 # are shown every half minute. On failure the end of the log is shown.
@@ -153,6 +189,5 @@ finish() { # script-name
     } > "$prefix/share/licenses/SOURCES.txt"
     touch "$prefix/.complete"
     rm -rf "$work"
-    say "libraries ready in $prefix"
-    echo "$prefix"
+    ready
 }
