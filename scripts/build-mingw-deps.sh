@@ -4,8 +4,8 @@
 # Qt 6.4 qtbase (Core, Gui, Widgets and the Windows platform plugin). They go into a cache
 # outside the repository, named after the source versions and the build steps, so that later
 # builds and CI on the same machine reuse them; a fresh machine builds them once (about
-# 40 minutes on two idle cores, over an hour when other builds share them; nearly all of it
-# Qt). A stamp per library lets an interrupted build resume.
+# 40 minutes on two idle cores, nearly all of it Qt; every core the machine has is used). A
+# stamp per library lets an interrupted build resume.
 #
 # Progress goes to stderr; the only line on stdout is the prefix, so that
 #   prefix=$(bash scripts/build-mingw-deps.sh | tail -1)
@@ -21,8 +21,8 @@ sdl2=libsdl2=2.26.5+dfsg-1
 sdl2_mixer=libsdl2-mixer=2.6.2+dfsg-2
 qtbase=qt6-base=6.4.2+dfsg-10
 sources=("$pixman" "$sdl2" "$sdl2_mixer" "$qtbase")
-# The build machines have two cores that other builds share.
-jobs=2
+# Every core: the build runs at a low priority, so the machine's other work goes first.
+jobs=$(nproc)
 
 say() { echo "build-mingw-deps: $*" >&2; }
 # shellcheck source=debian-source.sh
