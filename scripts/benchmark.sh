@@ -1,14 +1,13 @@
 #!/usr/bin/env bash
-# Builds Clerivo as it is released (Qt linked in statically) and prints its speed, CPU and
-# memory figures, beside the same job done the common way; with mingw-w64 and Wine present
-# also the Windows capture's cost under Wine. Takes about fifteen minutes (ten restarts;
-# RESTARTS=2 for a shorter run), and on a machine's first run the half hour that Qt's build
-# takes (scripts/build-linux-qt.sh).
+# Builds Clerivo as the Debian package ships it (a release build against Debian's Qt) and
+# prints its speed, CPU and memory figures, beside the same job done the common way; with
+# mingw-w64 and Wine present also the Windows capture's cost under Wine. Takes about fifteen
+# minutes (ten restarts; RESTARTS=2 for a shorter run).
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 bash "$repo/tools/install-deps.sh" python3-pil x11-utils dbus-daemon
 build=$repo/build-release
-bash "$repo/scripts/configure-release.sh" "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+bash "$repo/scripts/configure-release.sh" "$build"
 cmake --build "$build" -j"$(nproc)" --target Clerivo sample_dialer capture_bench embed_base64
 gcc -O2 -shared -fPIC -o "$build/startup_marks.so" "$repo/tools/startup_marks.c" -ldl
 if command -v x86_64-w64-mingw32-g++-posix > /dev/null && command -v wine > /dev/null; then

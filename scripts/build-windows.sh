@@ -38,5 +38,5 @@ cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCLERIVO_PLATFORM=win32
     -DCLERIVO_EMBED_TOOL="$embed" > /dev/null
 targets=()
 for target in "$@"; do targets+=(--target "$target"); done
-nice -n 10 cmake --build "$build" -j2 "${targets[@]}"
+nice -n 10 cmake --build "$build" -j"$(nproc)" "${targets[@]}"
 echo "build-windows: $build/Clerivo.exe"

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# Configures a build tree of the program as it is released on Linux, with Qt linked in
-# statically (scripts/build-linux-qt.sh builds that Qt on a machine's first run, about half
-# an hour), or with the Qt that CLERIVO_QT_PREFIX names (a static Qt 6.4 built otherwise,
-# for instance a modified one):
+# Configures a build tree of the program as the Debian package ships it: a release build
+# against Debian's own Qt 6 (so that Debian's security updates to Qt reach it), with Debian's
+# hardening flags.
 #   configure-release.sh BUILD_DIR [CMAKE_OPTION...]
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 build=$1
-qt=${CLERIVO_QT_PREFIX:-$(bash "$repo/scripts/build-linux-qt.sh" | tail -1)}
-qt=${qt%/}
-# A build tree configured with another Qt keeps finding that one: it starts afresh.
-grep -qsFx "Qt6_DIR:PATH=$qt/lib/cmake/Qt6" "$build/CMakeCache.txt" || rm -rf "$build"
-cmake -S "$repo" -B "$build" -Wno-dev -DCMAKE_PREFIX_PATH="$qt" "${@:2}" > /dev/null
+bash "$repo/tools/install-deps.sh" dpkg-dev
+flags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
+flags=${flags//-ffile-prefix-map=$repo=./}
+# A tree configured against another Qt (an older static build) keeps finding that one.
+qt=/usr/lib/x86_64-linux-gnu/cmake/Qt6
+[ -e "$build/CMakeCache.txt" ] && ! grep -qsFx "Qt6_DIR:PATH=$qt" "$build/CMakeCache.txt" && rm -rf "$build"
+cmake -S "$repo" -B "$build" -Wno-dev -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS="$flags" \
+    -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS) -Wl,-z,now" "${@:2}" > /dev/null

@@ -48,9 +48,8 @@ mkdir -p "$doc" "$work/debian"
     echo "Upstream-Name: Clerivo"
     echo "Source: https://www.clerivo.example"
     echo "Comment: The libraries that Clerivo links with, and their licences, are listed in"
-    echo " /usr/share/doc/clerivo/THIRD-PARTY-NOTICES.gz. Qt 6 is linked into the program"
-    echo " under the LGPL version 3 (/usr/share/common-licenses/LGPL-3); the licence texts"
-    echo " of Qt and of the parts built into it are in THIRD-PARTY-LICENSES.gz beside it."
+    echo " /usr/share/doc/clerivo/THIRD-PARTY-NOTICES.gz; each is installed by its own"
+    echo " Debian package, with its copyright file."
     echo
     echo "Files: *"
     echo "Copyright: $(sed -n 's/^Copyright (c) //p' "$repo/LICENSE")"
@@ -58,18 +57,6 @@ mkdir -p "$doc" "$work/debian"
     sed -n '/^Permission/,$p' "$repo/LICENSE" | sed -e 's/^$/./' -e 's/^/ /'
 } > "$doc/copyright"
 gzip -9n < "$repo/THIRD-PARTY-NOTICES.txt" > "$doc/THIRD-PARTY-NOTICES.gz"
-# Qt is linked into the program: the licence texts of Qt and of the parts built into it, as
-# its build collected them, and where its source came from. One file, so that they are not
-# taken for the package's own licence.
-qt=${CLERIVO_QT_PREFIX:-$(bash "$repo/scripts/build-linux-qt.sh" --print-prefix)}
-(
-    cd "$qt/share/licenses"
-    cat SOURCES.txt
-    find . -type f ! -name SOURCES.txt | LC_ALL=C sort | while read -r file; do
-        printf '\n\n%s\n%s\n\n' "${file#./}" "${file//?/=}"
-        cat "$file"
-    done
-) | gzip -9n > "$doc/THIRD-PARTY-LICENSES.gz"
 {
     echo "clerivo ($version) stable; urgency=medium"
     echo
@@ -85,10 +72,9 @@ cp "$here/control" "$work/debian/control"
     cd "$work"
     mkdir -p debian/clerivo/DEBIAN
     dpkg-shlibdeps -Tdebian/clerivo.substvars debian/clerivo/usr/bin/clerivo
-    # SDL2 and SDL2_mixer are loaded at the first voice prompt, and the D-Bus library when Qt
-    # first talks to the accessibility bus, so the executable does not name them and
-    # dpkg-shlibdeps cannot find them.
-    echo "misc:Depends=libdbus-1-3, libsdl2-2.0-0, libsdl2-mixer-2.0-0" >> debian/clerivo.substvars
+    # SDL2 and SDL2_mixer are loaded at the first voice prompt, so the executable does not
+    # name them and dpkg-shlibdeps cannot find them.
+    echo "misc:Depends=libsdl2-2.0-0, libsdl2-mixer-2.0-0" >> debian/clerivo.substvars
     dpkg-gencontrol -pclerivo -Tdebian/clerivo.substvars -Pdebian/clerivo
 )
 (cd "$root" && find usr -type f -print0 | LC_ALL=C sort -z | xargs -0 md5sum) > "$root/DEBIAN/md5sums"

@@ -58,17 +58,12 @@ class PackageContentsTest(unittest.TestCase):
                          ["clerivo", VERSION, "amd64"])
 
     def test_dependencies_are_the_libraries_it_uses(self):
-        # Those the executable names (Qt is linked in, the libraries it draws and talks to X
-        # with are not), SDL2 with SDL2_mixer, loaded at the first prompt, and the D-Bus
-        # library, loaded when Qt first talks to the accessibility bus.
+        # Those the executable names, Debian's own Qt among them, so that Debian's updates to
+        # Qt reach it, and SDL2 with SDL2_mixer, loaded at the first prompt.
         depends = sorted(entry.split(" ")[0] for entry in self.field("Depends").split(", "))
-        self.assertEqual(depends, ["libc6", "libdbus-1-3", "libfontconfig1", "libfreetype6", "libgcc-s1", "libice6",
-                                   "libpixman-1-0", "libpng16-16", "libsdl2-2.0-0", "libsdl2-mixer-2.0-0", "libsm6",
-                                   "libstdc++6", "libx11-6", "libx11-xcb1", "libxcb-icccm4", "libxcb-image0",
-                                   "libxcb-keysyms1", "libxcb-randr0", "libxcb-render-util0", "libxcb-render0",
-                                   "libxcb-shape0", "libxcb-shm0", "libxcb-sync1", "libxcb-xfixes0", "libxcb-xinput0",
-                                   "libxcb-xkb1", "libxcb1", "libxext6", "libxkbcommon-x11-0", "libxkbcommon0",
-                                   "libxrandr2", "libxtst6", "zlib1g"])
+        self.assertEqual(depends, ["libc6", "libfontconfig1", "libgcc-s1", "libpixman-1-0", "libqt6core6", "libqt6gui6",
+                                   "libqt6widgets6", "libsdl2-2.0-0", "libsdl2-mixer-2.0-0", "libstdc++6", "libx11-6",
+                                   "libxcb1", "libxext6", "libxrandr2", "libxtst6"])
 
     def test_lintian_finds_no_error_and_no_warning(self):
         run = subprocess.run(["lintian", "--pedantic", "--info", PACKAGE], capture_output=True, text=True)
@@ -85,7 +80,6 @@ class PackageContentsTest(unittest.TestCase):
         self.assertEqual(files, sorted([
             INSTALLED,
             f"usr/share/applications/{DESKTOP_ID}.desktop",
-            "usr/share/doc/clerivo/THIRD-PARTY-LICENSES.gz",
             "usr/share/doc/clerivo/THIRD-PARTY-NOTICES.gz",
             "usr/share/doc/clerivo/changelog.gz",
             "usr/share/doc/clerivo/copyright",
@@ -132,13 +126,6 @@ class PackageContentsTest(unittest.TestCase):
                                  ("HarfBuzz", "MIT"), ("libpng", "PNG Reference Library License version 2"),
                                  ("zlib", "zlib"), ("PCRE2", "BSD-3-Clause")):
             self.assertRegex(notices, rf"(?m)^ +{re.escape(library)}\b.* {re.escape(licence)}")
-        # Qt is linked in: its licence, those of the parts built into it, and its source.
-        with gzip.open(os.path.join(doc, "THIRD-PARTY-LICENSES.gz"), "rt") as f:
-            licences = f.read()
-        self.assertIn("qt6-base_6.4.2+dfsg-10.dsc", licences)
-        for text in ("Qt/LGPL-3.0-only.txt", "harfbuzz-ng/", "pcre2/", "double-conversion/"):
-            self.assertRegex(licences, rf"(?m)^{re.escape(text)}.*\n=+$")
-        self.assertIn("GNU LESSER GENERAL PUBLIC LICENSE", licences)
         with gzip.open(os.path.join(doc, "changelog.gz"), "rt") as f:
             self.assertTrue(f.readline().startswith(f"clerivo ({VERSION}) "))
 
