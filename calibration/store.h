@@ -8,13 +8,15 @@
 
 namespace calibration {
 
-// The six calibration values: unset at start, text once the finished file is loaded.
-// 3 is the dialer marker, 4 the default button; 6 and 8 are their away colours.
+// The calibration values: unset at start, text once the finished file is loaded.
+// 3 is the dialer marker, 4 the default button; 6 and 8 are their away colours, 7 the
+// button's colour under the pointer (optional: the click looks for either of the button's).
 extern std::optional<std::string> targetX3;
 extern std::optional<std::string> targetY3;
 extern std::optional<std::string> collectColor6;
 extern std::optional<std::string> targetX4;
 extern std::optional<std::string> targetY4;
+extern std::optional<std::string> collectColor7;
 extern std::optional<std::string> collectColor8;
 
 // A calibration value's text; throws std::invalid_argument "<name> is not set" when unset.

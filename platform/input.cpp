@@ -6,17 +6,17 @@ namespace platform {
 
 void Input::click(int x, int y) {
     moveTo(x, y);
-    pressLeft();
-    releaseLeft();
+    pressLeftAt(x, y);
+    releaseLeftAt(x, y);
 }
 
 void Input::doubleClick(int x, int y) {
     moveTo(x, y);
-    pressLeft();
-    releaseLeft();
+    pressLeftAt(x, y);
+    releaseLeftAt(x, y);
     clock().sleep(kDoubleClickGapSeconds);
-    pressLeft();
-    releaseLeft();
+    pressLeftAt(x, y);
+    releaseLeftAt(x, y);
 }
 
 }  // namespace platform

@@ -4,15 +4,19 @@ namespace platform {
 
 // Synthetic input in screen points. Every action has happened when the call returns; a
 // failure throws std::runtime_error naming the call that failed. A platform supplies the
-// pointer's move, the left button's press and release, and Escape; the click and the
-// double-click are made of them the same way everywhere.
+// pointer's move, the left button's press and release each with the pointer put at a point
+// in the same request (so that no movement of the user's hand can come between the two),
+// Escape, and a look at the user's mouse buttons; the click and the double-click are made of
+// them the same way everywhere.
 class Input {
 public:
     virtual ~Input() = default;
     virtual void moveTo(int x, int y) = 0;
-    virtual void pressLeft() = 0;
-    virtual void releaseLeft() = 0;
+    virtual void pressLeftAt(int x, int y) = 0;
+    virtual void releaseLeftAt(int x, int y) = 0;
     virtual void pressEscape() = 0;
+    // Whether a mouse button is held down right now (the user dragging or selecting).
+    virtual bool buttonHeld() = 0;
 
     void click(int x, int y);        // move, press, release
     void doubleClick(int x, int y);  // move, then two press/release pairs a short gap apart

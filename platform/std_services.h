@@ -9,6 +9,7 @@ namespace platform {
 class SteadyClock : public Clock {
 public:
     void sleep(double seconds) override;
+    double now() override;
 };
 
 class StdOutput : public Output {

@@ -18,9 +18,56 @@ using Step = void (*)();
 using platform::say;
 void pause(double seconds) { platform::clock().sleep(seconds); }
 
-bool colourTest(int x, int y, const std::string& target_color) {
+// The ColorText of the pixel at a screen point, read fresh from the display's next frame.
+std::string colourAt(int x, int y) {
     NestingLevel level;
-    return calibration::colorText(platform::screen().capture().at(x, y)) == target_color;
+    return calibration::colorText(platform::screen().capture().at(x, y));
+}
+
+bool colourTest(int x, int y, const std::string& target_color) { return colourAt(x, y) == target_color; }
+
+// How long the click waits for a button that shows neither of its colours (a button fading
+// into its hover colour), and for the user to let go of a mouse button, in seconds.
+constexpr double kButtonFadeSeconds = 0.5;
+constexpr double kHeldButtonLookSeconds = 0.05;
+constexpr int kHeldButtonLooks = 60;  // 3 s
+
+// Waits while the user holds a mouse button down (a drag, a selection): a press now would be
+// swallowed into it. Gives false when a button is still held after 3 s.
+bool waitUntilButtonsUp() {
+    for (int look = 0; platform::input().buttonHeld(); ++look) {
+        if (look == kHeldButtonLooks) return false;
+        pause(kHeldButtonLookSeconds);
+    }
+    return true;
+}
+
+// Whether the default button still shows, with the pointer on it (its hover colour) or away
+// from it; while it shows neither, it is looked at again at every frame for a short while.
+bool buttonStillShows(int x, int y) {
+    const std::string& away = calibration::valueOf(calibration::collectColor8, "collectColor8");
+    const std::optional<std::string>& hover = calibration::collectColor7;
+    const double since = platform::clock().now();
+    do {
+        const std::string seen = colourAt(x, y);
+        if (seen == away || seen == hover) return true;
+    } while (platform::clock().now() - since < kButtonFadeSeconds);
+    return false;
+}
+
+// The double-click of the click sequence, made only where the default button shows right
+// before it and never into a drag of the user's. Gives whether it was made.
+bool doubleClickTheButton(int x, int y) {
+    if (!waitUntilButtonsUp()) {
+        platform::window().log("A mouse button was held down: the default button was not clicked", "warning");
+        return false;
+    }
+    if (!buttonStillShows(x, y)) {
+        platform::window().log("The default button was gone before the click", "warning");
+        return false;
+    }
+    platform::input().doubleClick(x, y);
+    return true;
 }
 
 // Logs the limit and restarts; a failure in doing so is handed back to travel outward.
@@ -77,11 +124,11 @@ void buttonStep(bool logBeforeMove, Step markerStepBack) {
         if (logBeforeMove) platform::window().log("Default Button Selected", "success");
         platform::input().moveTo(x, y);
         pause(0.2);
-        platform::input().doubleClick(x, y);
+        const bool clicked = doubleClickTheButton(x, y);
         pause(0.2);
         platform::input().moveTo(1, 1);
         pause(0.2);
-        if (!logBeforeMove) platform::window().log("Default Button Selected", "success");
+        if (!logBeforeMove && clicked) platform::window().log("Default Button Selected", "success");
     } else {
         platform::window().log("Default Button Not Visible", "info");
         pause(0.3);

@@ -25,19 +25,29 @@ Display* connection() {
     return display;
 }
 
-void move(Display* display, int x, int y) {
-    ErrorTrap trap(display);
+std::string pointText(int x, int y) { return "(" + std::to_string(x) + ", " + std::to_string(y) + ")"; }
+
+void queueMove(Display* display, int x, int y) {
     if (!XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime)) {
-        throw std::runtime_error("XTestFakeMotionEvent(" + std::to_string(x) + ", " + std::to_string(y) + ") failed");
+        throw std::runtime_error("XTestFakeMotionEvent" + pointText(x, y) + " failed");
     }
-    trap.check("XTestFakeMotionEvent(" + std::to_string(x) + ", " + std::to_string(y) + ")");
 }
 
-void button(Display* display, bool down) {
+void move(Display* display, int x, int y) {
     ErrorTrap trap(display);
-    const char* call = down ? "XTestFakeButtonEvent(1, down)" : "XTestFakeButtonEvent(1, up)";
+    queueMove(display, x, y);
+    trap.check("XTestFakeMotionEvent" + pointText(x, y));
+}
+
+// The move and the button go to the server in one flush, so that the server takes them one
+// right after the other and the press lands at the point whatever the user's hand does.
+void buttonAt(Display* display, int x, int y, bool down) {
+    const std::string call = std::string(down ? "XTestFakeButtonEvent(1, down)" : "XTestFakeButtonEvent(1, up)") +
+                             " at " + pointText(x, y);
+    ErrorTrap trap(display);
+    queueMove(display, x, y);
     if (!XTestFakeButtonEvent(display, 1, down ? True : False, CurrentTime)) {
-        throw std::runtime_error(std::string(call) + " failed");
+        throw std::runtime_error(call + " failed");
     }
     trap.check(call);
 }
@@ -46,8 +56,23 @@ void button(Display* display, bool down) {
 
 void X11Input::moveTo(int x, int y) { move(connection(), x, y); }
 
-void X11Input::pressLeft() { button(connection(), true); }
-void X11Input::releaseLeft() { button(connection(), false); }
+void X11Input::pressLeftAt(int x, int y) { buttonAt(connection(), x, y, true); }
+void X11Input::releaseLeftAt(int x, int y) { buttonAt(connection(), x, y, false); }
+
+bool X11Input::buttonHeld() {
+    Display* display = connection();
+    Window root = 0;
+    Window child = 0;
+    int rootX = 0;
+    int rootY = 0;
+    int windowX = 0;
+    int windowY = 0;
+    unsigned mask = 0;
+    ErrorTrap trap(display);
+    XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &windowX, &windowY, &mask);
+    trap.check("XQueryPointer");
+    return (mask & (Button1Mask | Button2Mask | Button3Mask)) != 0;
+}
 
 void X11Input::pressEscape() {
     Display* display = connection();

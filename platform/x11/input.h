@@ -5,13 +5,15 @@
 namespace platform::x11 {
 
 // Synthetic input through XTEST, on the calling thread's own connection; every action is
-// synced, so it has reached the server when the call returns.
+// synced, so it has reached the server when the call returns. A press or release goes with
+// its move in one flush.
 class X11Input : public Input {
 public:
     void moveTo(int x, int y) override;
-    void pressLeft() override;
-    void releaseLeft() override;
+    void pressLeftAt(int x, int y) override;
+    void releaseLeftAt(int x, int y) override;
     void pressEscape() override;
+    bool buttonHeld() override;
 };
 
 }  // namespace platform::x11

@@ -6,17 +6,23 @@
 //   panel shown T covered C          C=1: a pop-up covers the logo meanwhile
 //   double-click T                   the default button was double-clicked
 //   panel hidden T
+//   press T X Y button B panel P     a left press at screen point (X, Y); B=1 on the default
+//                                    button, P=1 while a panel shows
 // Modes: "steady" keeps the panel up (for the guided setup); "calls" runs calls of
 // --call-ms, each followed by a panel that stays until double-clicked (or --panel-ms
 // passes); every --cover-every-th panel comes while the logo is covered, and with
 // --cover-calls the logo is covered during the calls too (so that watching runs at full
-// pace between panels).
+// pace between panels). With --pick-ms MIN-MAX the agent picks a result by hand that long
+// after each panel appears (the panel goes without a double-click); with --fade-ms the
+// default button fades into its hover colour over that time, as web buttons do.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFrame>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -35,22 +41,91 @@ void paint(QWidget* widget, const char* colour) {
     widget->setAutoFillBackground(true);
 }
 
+const QColor kAway("#16a34a");
+const QColor kHover("#0f7a34");
+
 class DefaultButton : public QFrame {
 public:
-    explicit DefaultButton(QWidget* parent) : QFrame(parent) { paint(this, "#16a34a"); }
+    DefaultButton(QWidget* parent, int fadeMs) : QFrame(parent), fadeMs_(fadeMs) {
+        paint(this, "#16a34a");
+        fade_.setInterval(15);
+        QObject::connect(&fade_, &QTimer::timeout, [this] { step(); });
+    }
 
 protected:
-    // Like a web button: darker under the pointer.
-    void enterEvent(QEnterEvent*) override { paint(this, "#0f7a34"); }
-    void leaveEvent(QEvent*) override { paint(this, "#16a34a"); }
+    // Like a web button: darker under the pointer, at once or over fadeMs.
+    void enterEvent(QEnterEvent*) override { fadeTo(1); }
+    void leaveEvent(QEvent*) override { fadeTo(0); }
     // Taking the presses is what makes the second press of a pair a double-click here.
     void mousePressEvent(QMouseEvent* event) override { event->accept(); }
     void mouseDoubleClickEvent(QMouseEvent*) override {
         report(QString("double-click %1").arg(sinceStart.elapsed()));
         hide();
-        paint(this, "#16a34a");
         report(QString("panel hidden %1").arg(sinceStart.elapsed()));
     }
+    void hideEvent(QHideEvent*) override {
+        fade_.stop();
+        level_ = target_ = 0;
+        paint(this, "#16a34a");
+    }
+
+private:
+    void fadeTo(double target) {
+        target_ = target;
+        if (fadeMs_ <= 0) {
+            level_ = target;
+            showLevel(level_);
+            return;
+        }
+        clock_.start();
+        from_ = level_;
+        fade_.start();
+        step();
+    }
+    void step() {
+        const double done = std::min(1.0, static_cast<double>(clock_.elapsed()) / fadeMs_);
+        level_ = from_ + (target_ - from_) * done;
+        showLevel(level_);
+        if (done >= 1.0) fade_.stop();
+    }
+    void showLevel(double level) {
+        auto mix = [level](int away, int hover) { return static_cast<int>(away + (hover - away) * level + 0.5); };
+        QColor colour(mix(kAway.red(), kHover.red()), mix(kAway.green(), kHover.green()),
+                      mix(kAway.blue(), kHover.blue()));
+        paint(this, colour.name().toUtf8().constData());
+    }
+
+    int fadeMs_;
+    QTimer fade_;
+    QElapsedTimer clock_;
+    double level_ = 0;
+    double from_ = 0;
+    double target_ = 0;
+};
+
+// Reports every left press in the dialer, wherever it lands.
+class PressReporter : public QObject {
+public:
+    PressReporter(QWidget* button) : button_(button) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::MouseButtonPress) return false;
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (watched != button_->window()->windowHandle() || mouse->button() != Qt::LeftButton) return false;
+        const QPoint at = mouse->globalPosition().toPoint();
+        const bool onButton = button_->isVisible() && button_->rect().contains(button_->mapFromGlobal(at));
+        report(QString("press %1 %2 %3 button %4 panel %5")
+                   .arg(sinceStart.elapsed())
+                   .arg(at.x())
+                   .arg(at.y())
+                   .arg(onButton ? 1 : 0)
+                   .arg(button_->isVisible() ? 1 : 0));
+        return false;
+    }
+
+private:
+    QWidget* button_;
 };
 
 int argument(const QStringList& args, const QString& name, int fallback) {
@@ -69,6 +144,9 @@ int main(int argc, char** argv) {
     const int panelMs = argument(args, "--panel-ms", 6000);
     const int coverEvery = argument(args, "--cover-every", 0);
     const bool coverCalls = args.contains("--cover-calls");
+    const int fadeMs = argument(args, "--fade-ms", 0);
+    int pickAt = args.indexOf("--pick-ms");
+    const QStringList pick = pickAt >= 0 && pickAt + 1 < args.size() ? args[pickAt + 1].split('-') : QStringList();
 
     QWidget window;
     window.setWindowTitle("Sample Dialer");
@@ -84,12 +162,14 @@ int main(int argc, char** argv) {
     cover->setGeometry(0, 0, 200, 80);
     paint(cover, "#ffffff");
     cover->hide();
-    auto* button = new DefaultButton(&window);
+    auto* button = new DefaultButton(&window, fadeMs);
     button->setGeometry(240, 200, 160, 60);
     if (calls) button->hide();
 
     window.move(100, 100);
     window.show();
+    PressReporter presses(button);
+    window.windowHandle()->installEventFilter(&presses);
     QTimer::singleShot(800, [&] {
         const QPoint marker = logo->mapToGlobal(logo->rect().center());
         const QPoint target = button->mapToGlobal(button->rect().center());
@@ -109,7 +189,14 @@ int main(int argc, char** argv) {
         cover->raise();
         button->show();
         report(QString("panel shown %1 covered %2").arg(sinceStart.elapsed()).arg(covered ? 1 : 0));
-        panelTimesOut.start(covered ? panelMs / 2 : panelMs);
+        if (pick.size() == 2) {
+            // The agent's own pick: somewhere between the two times, the same run after run.
+            const int low = pick[0].toInt();
+            const int high = pick[1].toInt();
+            panelTimesOut.start(low + (panels * 97) % (high - low + 1));
+        } else {
+            panelTimesOut.start(covered ? panelMs / 2 : panelMs);
+        }
     });
     QObject::connect(&panelTimesOut, &QTimer::timeout, [&] {
         if (button->isVisible()) {

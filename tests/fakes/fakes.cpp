@@ -63,6 +63,7 @@ void FakeScreen::set(int x, int y, platform::Rgb colour) {
 
 platform::Frame FakeScreen::capture() {
     ++captures;
+    if (frameClock) frameClock->pass(kFrameSeconds);
     if (beforeCapture) beforeCapture(*this, captures);
     if (!captureError.empty()) throw std::runtime_error(captureError);
     return platform::Frame{kWidth, kHeight, kWidth * 4, pixels_.data()};
@@ -86,18 +87,24 @@ void FakeInput::moveTo(int x, int y) {
     if (!failure.empty()) throw std::runtime_error(failure);
     r_.add("move " + point(x, y));
 }
-void FakeInput::pressLeft() {
+void FakeInput::pressLeftAt(int x, int y) {
     if (!failure.empty()) throw std::runtime_error(failure);
-    r_.add("press");
+    r_.add("press " + point(x, y));
 }
-void FakeInput::releaseLeft() {
+void FakeInput::releaseLeftAt(int x, int y) {
     if (!failure.empty()) throw std::runtime_error(failure);
-    r_.add("release");
+    r_.add("release " + point(x, y));
+}
+bool FakeInput::buttonHeld() {
+    if (heldLooks == 0) return false;
+    --heldLooks;
+    return true;
 }
 
-Lines clickEvents(int x, int y) { return {"move " + point(x, y), "press", "release"}; }
+Lines clickEvents(int x, int y) { return {"move " + point(x, y), "press " + point(x, y), "release " + point(x, y)}; }
 Lines doubleClickEvents(int x, int y) {
-    return {"move " + point(x, y), "press", "release", "sleep 0.003", "press", "release"};
+    const std::string at = point(x, y);
+    return {"move " + at, "press " + at, "release " + at, "sleep 0.003", "press " + at, "release " + at};
 }
 void FakeInput::pressEscape() {
     if (!failure.empty()) throw std::runtime_error(failure);
@@ -150,6 +157,7 @@ void FakeClock::sleep(double seconds) {
     std::ostringstream text;
     text << "sleep " << seconds;
     r_.add(text.str());
+    time_ += seconds;
 }
 
 FakeServicesTest::FakeServicesTest() {
@@ -172,9 +180,11 @@ FakeServicesTest::FakeServicesTest() {
     std::filesystem::create_directories(root_);
     setEnv("LOCALAPPDATA", root_);
     for (auto* value : {&calibration::targetX3, &calibration::targetY3, &calibration::collectColor6,
-                        &calibration::targetX4, &calibration::targetY4, &calibration::collectColor8}) {
+                        &calibration::targetX4, &calibration::targetY4, &calibration::collectColor7,
+                        &calibration::collectColor8}) {
         value->reset();
     }
+    screen.frameClock = &clock;
 }
 
 FakeServicesTest::~FakeServicesTest() {

@@ -46,11 +46,15 @@ private:
     Recorder& r_;
 };
 
+class FakeClock;
+
 // A small screen whose pixels a test sets; beforeCapture may change them for each capture.
+// Each capture takes one frame of a 60 Hz display on frameClock, as a real one waits for it.
 class FakeScreen : public platform::Screen {
 public:
     static constexpr int kWidth = 64;
     static constexpr int kHeight = 48;
+    static constexpr double kFrameSeconds = 1.0 / 60;
     FakeScreen();
     void set(int x, int y, platform::Rgb colour);
     platform::Frame capture() override;
@@ -58,6 +62,7 @@ public:
     void setAside() override;
 
     int captures = 0;
+    FakeClock* frameClock = nullptr;
     std::function<void()> onSetAside;
     std::function<void(FakeScreen&, int captureNumber)> beforeCapture;
     std::string captureError;                    // when set, capture throws it
@@ -72,10 +77,12 @@ class FakeInput : public platform::Input {
 public:
     explicit FakeInput(Recorder& r) : r_(r) {}
     void moveTo(int x, int y) override;
-    void pressLeft() override;
-    void releaseLeft() override;
+    void pressLeftAt(int x, int y) override;
+    void releaseLeftAt(int x, int y) override;
     void pressEscape() override;
+    bool buttonHeld() override;
     std::string failure;  // when set, every action throws it
+    int heldLooks = 0;    // how many looks at the buttons from now on find one held
 
 private:
     Recorder& r_;
@@ -143,10 +150,13 @@ private:
 class FakeClock : public platform::Clock {
 public:
     explicit FakeClock(Recorder& r) : r_(r) {}
-    void sleep(double seconds) override;
+    void sleep(double seconds) override;  // recorded, and passes at once
+    double now() override { return time_; }
+    void pass(double seconds) { time_ += seconds; }  // time that passes unrecorded
 
 private:
     Recorder& r_;
+    double time_ = 0;
 };
 
 class FakeOutput : public platform::Output {

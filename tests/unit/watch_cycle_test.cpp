@@ -71,7 +71,7 @@ TEST_F(WatchCycleTest, ButtonNotShowingPausesAndReturnsToTheSameMarkerStep) {
 }
 
 TEST_F(WatchCycleTest, ClickSequenceFromCheckColorLogsAfterParkingThePointer) {
-    script([](int) { return std::pair{true, true}; }, 3);
+    script([](int) { return std::pair{true, true}; }, 4);
     EXPECT_EQ(runUntilRestart(),
               concat({{"out checking color", "log[success] Dialer Visible", "minimise", "sleep 0.2", "move 40,30",
                        "sleep 0.2"},
@@ -81,13 +81,72 @@ TEST_F(WatchCycleTest, ClickSequenceFromCheckColorLogsAfterParkingThePointer) {
 }
 
 TEST_F(WatchCycleTest, ClickSequenceFromCheckColor2LogsBeforeThePointerMoves) {
-    script([](int n) { return std::pair{n > 1, true}; }, 4);
+    script([](int n) { return std::pair{n > 1, true}; }, 5);
     EXPECT_EQ(runUntilRestart(),
               concat({kMarkerMiss1,
                       {"out checking color too", "log[success] Dialer Visible", "minimise", "sleep 0.2",
                        "log[success] Default Button Selected", "move 40,30", "sleep 0.2"},
                       fakes::doubleClickEvents(40, 30),
                       {"sleep 0.2", "move 1,1", "sleep 0.2", "out checking color too", "log[warning] Restarting viewer"}}));
+}
+
+// The look right before the double-click: the default button read again at every frame for
+// half a second while it shows neither of its colours, and no press while the user holds a
+// mouse button.
+TEST_F(WatchCycleTest, TheButtonIsPressedOnlyWhileItShowsAndNoButtonOfTheUserIsHeld) {
+    calibration::collectColor7 = "(0, 150, 0)";
+    constexpr platform::Rgb kHover{0, 150, 0};
+    constexpr platform::Rgb kFading{0, 170, 0};
+    const Lines pressed = concat({fakes::doubleClickEvents(40, 30),
+                                  {"sleep 0.2", "move 1,1", "sleep 0.2", "log[success] Default Button Selected"}});
+    const Lines gone{"log[warning] The default button was gone before the click", "sleep 0.2", "move 1,1",
+                     "sleep 0.2"};
+    const Lines held{"log[warning] A mouse button was held down: the default button was not clicked", "sleep 0.2",
+                     "move 1,1", "sleep 0.2"};
+    const Lines waits(60, "sleep 0.05");
+    std::vector<platform::Rgb> fading(18, kFading);  // 300 ms of 60 Hz frames between the two colours
+    fading.push_back(kHover);
+    struct Case {
+        const char* what;
+        int heldLooks;
+        // What the button shows at the looks after the button test (the last one from then on).
+        std::vector<platform::Rgb> looks;
+        Lines afterTheMove;
+        int lookCaptures;  // how many reads the look took
+    };
+    const Case cases[] = {
+        {"still away", 0, {kButton}, pressed, 1},
+        {"under the pointer", 0, {kHover}, pressed, 1},
+        {"fading into its hover colour over 300 ms", 0, fading, pressed, 19},
+        {"picked by the agent first", 0, {kElse}, gone, 30},
+        {"held for a while", 3, {kButton}, concat({{"sleep 0.05", "sleep 0.05", "sleep 0.05"}, pressed}), 1},
+        {"held past 3 s", 1000, {kButton}, concat({waits, held}), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        recorder.events.clear();
+        input.heldLooks = c.heldLooks;
+        int lookCaptures = 0;
+        screen.captureError.clear();
+        screen.captures = 0;
+        screen.beforeCapture = [&](fakes::FakeScreen& s, int n) {
+            s.set(10, 12, kMarker);
+            s.set(40, 30, kButton);
+            // The marker test that follows the click sequence ends the run.
+            if (recorder.only("out checking color").size() == 2) s.captureError = "end";
+            if (n <= 2 || !s.captureError.empty()) return;
+            ++lookCaptures;
+            s.set(40, 30, c.looks[std::min(static_cast<std::size_t>(n - 3), c.looks.size() - 1)]);
+        };
+        const Lines events = runUntilRestart();
+        EXPECT_EQ(events, concat({{"out checking color", "log[success] Dialer Visible", "minimise", "sleep 0.2",
+                                   "move 40,30", "sleep 0.2"},
+                                  c.afterTheMove,
+                                  {"out checking color", "log[warning] Restarting viewer"}}));
+        // Half a second of 60 Hz frames, give or take the last one.
+        EXPECT_NEAR(lookCaptures, c.lookCaptures, c.afterTheMove == gone ? 1 : 0);
+        input.heldLooks = 0;
+    }
 }
 
 TEST_F(WatchCycleTest, OnlyTheExactColourMatches) {

@@ -117,6 +117,27 @@ TEST(Win32Input, ADoubleClickArrivesAsADoubleClickAndEscapeAsAKey) {
     EXPECT_EQ(ColourWindow::keyScanCodes, std::vector<LPARAM>{0x01});  // Escape's scan code
 }
 
+TEST(Win32Input, EachPressIsOneEntryThatPutsThePointerAtItsPoint) {
+    const INPUT down = platform::win32::mouseAt(680, 350, MOUSEEVENTF_LEFTDOWN);
+    EXPECT_EQ(down.type, static_cast<DWORD>(INPUT_MOUSE));
+    EXPECT_EQ(down.mi.dwFlags,
+              static_cast<DWORD>(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK | MOUSEEVENTF_LEFTDOWN));
+    // The pointer elsewhere (a hand on the mouse): the press still lands at its point.
+    ColourWindow target(RGB(0, 200, 0), 600, 300, 160, 100);
+    ColourWindow::messages.clear();
+    platform::win32::Win32Input input;
+    ASSERT_TRUE(SetCursorPos(20, 20));
+    input.pressLeftAt(680, 350);
+    input.releaseLeftAt(680, 350);
+    target.pumpUntil(2);
+    EXPECT_EQ(ColourWindow::messages, (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP}));
+    POINT where;
+    GetCursorPos(&where);
+    EXPECT_EQ(where.x, 680);
+    EXPECT_EQ(where.y, 350);
+    EXPECT_FALSE(input.buttonHeld());
+}
+
 TEST(Win32Processes, ListsThisProcessAndEndsAnotherWithExitCode9) {
     platform::win32::Win32Processes processes;
     const auto listed = processes.list({});
