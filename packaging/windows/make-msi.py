@@ -168,6 +168,11 @@ def main(staged, version, icon, msi):
     queries = [f"UPDATE `Registry` SET `Root` = -1 WHERE `Root` = {WIXL_HKMU}"]
     queries += [f"UPDATE `Component` SET `Condition` = '{condition}' WHERE `Component` = '{component}'"
                 for component, condition in CONDITIONS.items()]
+    # A machine-wide install that policy elevates takes only the secure properties from its
+    # command line: AUTOSTART joins the upgrade's, which wixl lists.
+    table = subprocess.run(["msiinfo", "export", msi, "Property"], capture_output=True, text=True, check=True).stdout
+    secure = dict(line.split("\t", 1) for line in table.splitlines() if "\t" in line)["SecureCustomProperties"]
+    queries.append(f"UPDATE `Property` SET `Value` = '{secure};AUTOSTART' WHERE `Property` = 'SecureCustomProperties'")
     subprocess.run(["msibuild", msi] + [arg for q in queries for arg in ("-q", q)], check=True)
 
 

@@ -200,6 +200,10 @@ class WindowsInstallerTest(WineTest):
         self.assertFalse(os.path.exists(self.installed_folder()))
 
     def test_machine_wide_install_with_start_at_sign_in_run_upgrade_and_removal(self):
+        # Also where policy elevates the install, which takes only the secure properties.
+        table = subprocess.run(["msiinfo", "export", MSI, "Property"], capture_output=True, text=True, check=True).stdout
+        self.assertIn("AUTOSTART", re.search(r"(?m)^SecureCustomProperties\t(.*)$", table).group(1).split(";"))
+
         self.assertEqual(self.msiexec("/i", windows_path(MSI), "ALLUSERS=1", "AUTOSTART=1"), 0)
         folder = self.machine_folder()
         self.assert_installed(folder, self.all_users_shortcut(), b"C:\\Program Files\\Clerivo\\Clerivo.exe")
