@@ -44,7 +44,7 @@ HOMEPAGE = "https://www.clerivo.example"
 REGISTRY_KEY = r"Software\Clerivo\Installer"
 RUN_KEY = r"Software\Microsoft\Windows\CurrentVersion\Run"
 WIXL_HKMU = 4  # how wixl writes Root="HKMU"
-PER_MACHINE = "ALLUSERS=1"  # Windows sets ALLUSERS to 1 for a machine-wide install, to "" for a user's
+PER_MACHINE = "ALLUSERS=1"  # given for a machine-wide install; Windows keeps it for the product's removal
 # Components installed only when their condition holds. A component whose condition does not
 # hold at the removal is left in place, so the start at sign-in's holds then too.
 CONDITIONS = {"AutoStart": 'AUTOSTART=1 OR REMOVE~="ALL"', "Programs": "ALLUSERS<>1"}
@@ -116,6 +116,7 @@ def description(staged, version, icon):
     <Property Id="ARPNOREPAIR" Value="1"/>
     <MajorUpgrade DowngradeErrorMessage="A newer version of Clerivo is already installed."/>
     <Media Id="1" Cabinet="clerivo.cab" EmbedCab="yes"/>
+    <!-- Impersonate: wixl would mark even these property settings as run without it. -->
     <CustomAction Id="MachineWideFolder" Property="INSTALLFOLDER" Value="[ProgramFiles64Folder]Clerivo\\"
                   Impersonate="yes"/>
     <!-- Where Windows puts the Start menu of all users for a machine-wide install; Wine keeps
