@@ -29,6 +29,10 @@ strip --strip-unneeded --remove-section=.comment --remove-section=.note "$root/u
 
 # The desktop entry, the AppStream metainfo, the icon (the mascot) and the manual page.
 install -D -m 0644 "$here/$id.desktop" "$root/usr/share/applications/$id.desktop"
+# The start at sign-in, not enabled: an administrator copies it to /etc/xdg/autostart/, a user
+# to ~/.config/autostart/. A session starts the entries of those folders, so the menu entry
+# serves; under its name, a user's copy (say with Hidden=true) overrides the administrator's.
+install -D -m 0644 "$here/$id.desktop" "$root/usr/share/clerivo/autostart/$id.desktop"
 mkdir -p "$root/usr/share/metainfo"
 fill "$here/$id.metainfo.xml.in" > "$root/usr/share/metainfo/$id.metainfo.xml"
 for size in 16 32 48 64 128 256; do

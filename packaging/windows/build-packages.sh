@@ -5,7 +5,8 @@
 # sources list are in its share/licenses). Writes, in DIST_DIR:
 #   Clerivo-VERSION-windows-x64.zip  a folder of that name, to unpack anywhere and run
 #                                    Clerivo.exe from
-#   Clerivo-VERSION-windows-x64.msi  a per-user install (packaging/windows/make-wxs.py)
+#   Clerivo-VERSION-windows-x64.msi  an install for the user, or with ALLUSERS=1 for the
+#                                    whole machine (packaging/windows/make-msi.py)
 # Both carry the same files: Clerivo.exe (every library linked in statically, so it needs no
 # DLL beyond those of Windows), LICENSE.txt, THIRD-PARTY-NOTICES.txt, SOURCES.txt (where the
 # sources of Clerivo and of each library come from) and licenses/ with every licence text.
@@ -54,7 +55,6 @@ rm -f "$dist/$name.zip" "$dist/$name.msi"
 (cd "$work" && find "$name" -print | LC_ALL=C sort | zip -X -q -@ "$dist/$name.zip")
 # wixl finds files by paths relative to where it runs.
 cp "$repo/assets/clerivo.ico" "$work/"
-(cd "$work" && python3 "$here/make-wxs.py" "$name" "$version" clerivo.ico > clerivo.wxs &&
-    wixl -a x64 -o "$dist/$name.msi" clerivo.wxs)
+(cd "$work" && python3 "$here/make-msi.py" "$name" "$version" clerivo.ico "$dist/$name.msi")
 echo "$dist/$name.zip"
 echo "$dist/$name.msi"

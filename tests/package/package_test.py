@@ -80,6 +80,7 @@ class PackageContentsTest(unittest.TestCase):
         self.assertEqual(files, sorted([
             INSTALLED,
             f"usr/share/applications/{DESKTOP_ID}.desktop",
+            f"usr/share/clerivo/autostart/{DESKTOP_ID}.desktop",
             "usr/share/doc/clerivo/THIRD-PARTY-NOTICES.gz",
             "usr/share/doc/clerivo/changelog.gz",
             "usr/share/doc/clerivo/copyright",
@@ -96,14 +97,18 @@ class PackageContentsTest(unittest.TestCase):
                 open(os.path.join(self.root, "usr/share/icons/hicolor/scalable/apps/clerivo.svg"), "rb") as icon:
             self.assertEqual(icon.read(), mascot.read())
 
-    def test_desktop_entry_is_valid_and_starts_the_installed_program_with_its_icon(self):
-        entry = os.path.join(self.root, f"usr/share/applications/{DESKTOP_ID}.desktop")
-        run = subprocess.run(["desktop-file-validate", entry], capture_output=True, text=True)
-        self.assertEqual((run.returncode, run.stdout + run.stderr), (0, ""))
-        with open(entry) as f:
-            keys = dict(line.strip().split("=", 1) for line in f if "=" in line)
-        self.assertEqual((keys["Exec"], keys["Icon"], keys["Name"]), ("clerivo", "clerivo", "Clerivo"))
-        self.assertTrue(os.access(os.path.join(self.root, "usr/bin", keys["Exec"]), os.X_OK))
+    def test_desktop_entries_are_valid_and_start_the_installed_program_with_its_icon(self):
+        # The menu's, and the start at sign-in's (not enabled: the package has no /etc).
+        for entry in (f"usr/share/applications/{DESKTOP_ID}.desktop", f"usr/share/clerivo/autostart/{DESKTOP_ID}.desktop"):
+            with self.subTest(entry):
+                entry = os.path.join(self.root, entry)
+                run = subprocess.run(["desktop-file-validate", entry], capture_output=True, text=True)
+                self.assertEqual((run.returncode, run.stdout + run.stderr), (0, ""))
+                with open(entry) as f:
+                    keys = dict(line.strip().split("=", 1) for line in f if "=" in line)
+                self.assertEqual((keys["Type"], keys["Exec"], keys["Icon"], keys["Name"]),
+                                 ("Application", "clerivo", "clerivo", "Clerivo"))
+                self.assertTrue(os.access(os.path.join(self.root, "usr/bin", keys["Exec"]), os.X_OK))
 
     def test_appstream_metainfo_is_valid_and_names_this_release(self):
         run = subprocess.run(["appstreamcli", "validate-tree", "--no-net", self.root], capture_output=True, text=True)

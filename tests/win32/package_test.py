@@ -1,7 +1,8 @@
 """The Windows packages that scripts/package.sh makes, on Wine's desktop: the zip's files and
-the program started from the folder it was unpacked to; the MSI installed for the user alone
-with msiexec /qn (files, Start-menu shortcut, uninstall entry), the installed program's
-window, a newer MSI replacing it, and msiexec /x removing it all."""
+the program started from the folder it was unpacked to; the MSI installed with msiexec /qn,
+for the user alone and with ALLUSERS=1 for the machine (files, Start-menu shortcut, uninstall
+entry, the start at sign-in that AUTOSTART=1 asks for), the installed program's window, a
+newer MSI replacing it, and msiexec /x removing it all."""
 
 import glob
 import os
@@ -88,8 +89,15 @@ class WindowsInstallerTest(WineTest):
     def installed_folder(self):
         return os.path.join(self.user_profile(), "AppData", "Local", "Programs", "Clerivo")
 
+    def machine_folder(self):
+        return os.path.join(self.env["WINEPREFIX"], "drive_c", "Program Files", "Clerivo")
+
     def shortcut(self):
         return os.path.join(self.user_profile(), "AppData", "Roaming", "Microsoft", "Windows", "Start Menu",
+                            "Programs", "Clerivo.lnk")
+
+    def all_users_shortcut(self):
+        return os.path.join(self.env["WINEPREFIX"], "drive_c", "ProgramData", "Microsoft", "Windows", "Start Menu",
                             "Programs", "Clerivo.lnk")
 
     def user_profile(self):
@@ -97,6 +105,19 @@ class WindowsInstallerTest(WineTest):
                     if os.path.basename(p) != "Public"]
         self.assertEqual(len(profiles), 1, profiles)
         return profiles[0]
+
+    def reg_values(self, key):
+        """The values of a registry key, by name, or None when there is no such key."""
+        query = self.run_wine("wine", "reg", "query", key, check=False)
+        if query.returncode != 0:
+            return None
+        out = query.stdout.decode("cp437")  # the console's code page, Wine's default OEM one
+        return dict(re.findall(r"^[ \t]+(\S+)[ \t]+REG_\w+[ \t]*(.*?)\s*$", out, re.M))
+
+    def starts_at_sign_in(self):
+        """The Run values named Clerivo: (HKCU's, HKLM's)."""
+        return tuple((self.reg_values(root + r"\Software\Microsoft\Windows\CurrentVersion\Run") or {}).get("Clerivo")
+                     for root in ("HKCU", "HKLM"))
 
     def uninstall_entries(self):
         """(display name, version) of each uninstall entry named Clerivo. Windows keeps a
@@ -118,12 +139,26 @@ class WindowsInstallerTest(WineTest):
         shutil.copy(os.path.join(SOURCE, "assets", "clerivo.ico"), work)
         major, minor, patch = VERSION.split(".")
         newer = f"{major}.{minor}.{int(patch) + 1}"
-        with open(os.path.join(work, "clerivo.wxs"), "w") as wxs:
-            subprocess.run(["python3", os.path.join(SOURCE, "packaging", "windows", "make-wxs.py"),
-                            os.path.basename(folder), newer, "clerivo.ico"], cwd=work, stdout=wxs, check=True)
-        subprocess.run(["wixl", "-a", "x64", "-o", "newer.msi", "clerivo.wxs"], cwd=work, check=True,
-                        capture_output=True)
+        subprocess.run(["python3", os.path.join(SOURCE, "packaging", "windows", "make-msi.py"),
+                        os.path.basename(folder), newer, "clerivo.ico", "newer.msi"], cwd=work, check=True,
+                       capture_output=True)
         return os.path.join(work, "newer.msi"), newer
+
+    def assert_installed(self, folder, shortcut, target):
+        """The unpacked zip's files in the folder, a shortcut to the installed program, one
+        uninstall entry for this version."""
+        self.assertEqual(tree(folder), tree(unpack(os.path.join(self.work, "unpacked"))))
+        with open(shortcut, "rb") as f:
+            self.assertIn(target + b"\0", f.read())
+        self.assertEqual(self.uninstall_entries(), [("Clerivo", VERSION, "The Clerivo developers")])
+
+    def assert_installed_program_shows_its_window(self, folder):
+        started = self._start(["wine", os.path.join(folder, "Clerivo.exe")], cwd=self.work,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.assertEqual(self.window_titled(TITLE, 30, minimised=False).client[2:], (1000, 600))
+        for pid in self.program_instances():
+            os.kill(pid, 9)
+        started.wait(timeout=10)
 
     def test_per_user_install_run_upgrade_and_removal(self):
         # Marked as needing no elevation: word count 10 is compressed (2) + no elevation (8).
@@ -133,19 +168,14 @@ class WindowsInstallerTest(WineTest):
 
         self.assertEqual(self.msiexec("/i", windows_path(MSI)), 0)
         folder = self.installed_folder()
-        self.assertEqual(tree(folder), tree(unpack(os.path.join(self.work, "unpacked"))))
-        self.assertTrue(os.path.isfile(self.shortcut()))
-        with open(self.shortcut(), "rb") as f:
-            self.assertIn(b"\\AppData\\Local\\Programs\\Clerivo\\Clerivo.exe\0", f.read())  # the target
-        self.assertEqual(self.uninstall_entries(), [("Clerivo", VERSION, "The Clerivo developers")])
+        self.assert_installed(folder, self.shortcut(), b"\\AppData\\Local\\Programs\\Clerivo\\Clerivo.exe")
+        # Nothing for the machine, and no start at sign-in unless asked for.
+        self.assertFalse(os.path.exists(self.machine_folder()))
+        self.assertFalse(os.path.exists(self.all_users_shortcut()))
+        self.assertEqual(self.starts_at_sign_in(), (None, None))
 
         # The installed program starts and shows its window.
-        started = self._start(["wine", os.path.join(folder, "Clerivo.exe")], cwd=self.work,
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.assertEqual(self.window_titled(TITLE, 30, minimised=False).client[2:], (1000, 600))
-        for pid in self.program_instances():
-            os.kill(pid, 9)
-        started.wait(timeout=10)
+        self.assert_installed_program_shows_its_window(folder)
 
         # A newer MSI replaces it: one entry, the newer version.
         newer, newer_version = self.newer_msi()
@@ -160,6 +190,49 @@ class WindowsInstallerTest(WineTest):
         self.assertFalse(os.path.exists(self.shortcut()))
         self.assertEqual(self.uninstall_entries(), [])
         self.assertNotEqual(self.run_wine("wine", "reg", "query", r"HKCU\Software\Clerivo", check=False).returncode, 0)
+
+    def test_per_user_start_at_sign_in_until_removal(self):
+        self.assertEqual(self.msiexec("/i", windows_path(MSI), "AUTOSTART=1"), 0)
+        program = f"C:\\users\\{USER_NAME}\\AppData\\Local\\Programs\\Clerivo\\Clerivo.exe"
+        self.assertEqual(self.starts_at_sign_in(), (f'"{program}"', None))
+        self.assertEqual(self.msiexec("/x", windows_path(MSI)), 0)
+        self.assertEqual(self.starts_at_sign_in(), (None, None))
+        self.assertFalse(os.path.exists(self.installed_folder()))
+
+    def test_machine_wide_install_with_start_at_sign_in_run_upgrade_and_removal(self):
+        # Also where policy elevates the install, which takes only the secure properties.
+        table = subprocess.run(["msiinfo", "export", MSI, "Property"], capture_output=True, text=True, check=True).stdout
+        self.assertIn("AUTOSTART", re.search(r"(?m)^SecureCustomProperties\t(.*)$", table).group(1).split(";"))
+
+        self.assertEqual(self.msiexec("/i", windows_path(MSI), "ALLUSERS=1", "AUTOSTART=1"), 0)
+        folder = self.machine_folder()
+        self.assert_installed(folder, self.all_users_shortcut(), b"C:\\Program Files\\Clerivo\\Clerivo.exe")
+        program = r'"C:\Program Files\Clerivo\Clerivo.exe"'
+        self.assertEqual(self.starts_at_sign_in(), (None, program))
+        # Keyed in the machine's registry; nothing in the user's profile.
+        self.assertIsNotNone(self.reg_values(r"HKLM\Software\Clerivo\Installer"))
+        self.assertIsNone(self.reg_values(r"HKCU\Software\Clerivo"))
+        self.assertFalse(os.path.exists(self.installed_folder()))
+        self.assertFalse(os.path.exists(self.shortcut()))
+
+        # The program starts from Program Files and shows its window.
+        self.assert_installed_program_shows_its_window(folder)
+
+        # A newer MSI for the machine replaces it.
+        newer, newer_version = self.newer_msi()
+        self.assertEqual(self.msiexec("/i", windows_path(newer), "ALLUSERS=1", "AUTOSTART=1"), 0)
+        self.assertEqual(self.uninstall_entries(), [("Clerivo", newer_version, "The Clerivo developers")])
+        self.assertTrue(os.path.isfile(os.path.join(folder, "Clerivo.exe")))
+        self.assertEqual(self.starts_at_sign_in(), (None, program))
+
+        # Removal leaves nothing behind. Windows removes a product in the scope it was
+        # installed in; Wine needs to be told.
+        self.assertEqual(self.msiexec("/x", windows_path(newer), "ALLUSERS=1"), 0)
+        self.assertFalse(os.path.exists(folder))
+        self.assertFalse(os.path.exists(self.all_users_shortcut()))
+        self.assertEqual(self.uninstall_entries(), [])
+        self.assertEqual(self.starts_at_sign_in(), (None, None))
+        self.assertIsNone(self.reg_values(r"HKLM\Software\Clerivo"))
 
 
 if __name__ == "__main__":
