@@ -133,6 +133,32 @@ class ProgramTest(WineTest):
         self.assertEqual(self.file_lines("creatingCoords.tmp")[:3],
                          [f"targetX3={marker[0]}", f"targetY3={marker[1]}", "collectColor5=(245, 158, 11)"])
 
+    def test_a_hand_on_the_mouse_never_moves_a_press_off_the_button(self):
+        dialer, calls, marker, button = self.start_dialer("calls", "--call-ms", "2000", "--panel-ms", "8000")
+        self.write_finished_file(finished_file(marker, button))
+        _, output = self.start_program()
+        output.wait_for(lambda line: line == "checking color", 60, "the watch")
+        # The hand moves over the dialer every 10 ms for half a minute, left of and below its
+        # default button, never over it or the logo.
+        steps = []
+        for i in range(3000):
+            steps.append(f"mousemove {button[0] - 190 + (i * 37) % 100} {button[1] + 50 + (i * 53) % 100}")
+            steps.append("sleep 0.01")
+        script = os.path.join(self.work, "hand.xdo")
+        with open(script, "w") as f:
+            f.write("\n".join(steps) + "\n")
+        self._start(["xdotool", script], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).wait(timeout=120)
+        time.sleep(1.0)
+        shown = stamps(calls, "panel shown")
+        hidden = stamps(calls, "panel hidden")
+        clicks = stamps(calls, "double-click")
+        self.assertGreaterEqual(len(clicks), 4)
+        for number, appeared in enumerate(shown):
+            gone = next((h for h in hidden if h >= appeared), None)
+            if gone is not None:
+                self.assertEqual(len([c for c in clicks if appeared <= c <= gone]), 1, f"panel {number}")
+        self.assertEqual([line for line in calls.texts() if line.startswith("press")], [], "presses off the button")
+
     def test_a_failed_start_is_written_to_the_data_directory(self):
         # The icon file cannot be written where a directory of its name stands.
         os.makedirs(os.path.join(self.data_dir, "ClerivoIcon.ico"))
