@@ -3,8 +3,7 @@
 # UndefinedBehaviorSanitizer, cross-builds the whole Windows program and its tests with
 # mingw-w64 (scripts/build-windows.sh; the first run on a machine also builds the
 # third-party libraries, about 40 minutes), builds the coordinates file's fuzz target with
-# clang (libFuzzer), makes the packages (scripts/package.sh; the Debian package's static Qt
-# is built on a machine's first run too, about half an hour), and runs every test: the unit
+# clang (libFuzzer), makes the packages (scripts/package.sh), and runs every test: the unit
 # tests, a 20 s fuzz run, the X11 adapter tests, the end-to-end tests, the Windows tests
 # under Wine and the package checks, on virtual X displays of their own.
 set -euo pipefail

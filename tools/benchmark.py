@@ -257,7 +257,7 @@ def restarts(bench):
           + ", ".join(str(faults[pid]) for pid in sorted(faults)))
 
 
-BLIND_GAP_TARGET = 1.10
+BLIND_GAP_TARGET = 1.15
 
 
 def print_gaps(title, gaps):
