@@ -378,6 +378,10 @@ class EndToEndTest(unittest.TestCase):
                               "rgb:-"], env=self.env, capture_output=True, check=True).stdout
         return [tuple(raw[i:i + 3]) for i in range(0, len(raw), 3)]
 
+    def colour_at(self, point):
+        """The colour the screen shows at a point, written as the stored colours are."""
+        return str(self.pixels(point[0], point[1], 1, 1)[0])
+
     def screenshot(self, path):
         subprocess.run(["import", "-window", "root", path], env=self.env, check=True)
 
