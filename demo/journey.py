@@ -13,7 +13,7 @@ import urllib.request
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 
-from harness import PATIENCE, Output  # noqa: E402
+from harness import BUTTON_AWAY, LOGO, PATIENCE, Output  # noqa: E402
 
 CHROMIUM_FLAGS = ["--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking",
                   "--disable-component-update", "--disable-sync", "--test-type", "--noerrdialogs",
@@ -30,13 +30,29 @@ class WebDialer:
         session._start(["chromium", *CHROMIUM_FLAGS, f"--user-data-dir={profile}", "--kiosk",
                         f"http://127.0.0.1:{self.port}/index.html?call={call_ms}"],
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        layout = self.wait_for(lambda e: e["event"] == "layout", PATIENCE, "the page")
-        self.logo = tuple(layout["logo"])
-        self.default_button = tuple(layout["default"])
+        self.logo, self.default_button = self.settled_layout()
 
     def events(self):
         with urllib.request.urlopen(f"http://127.0.0.1:{self.port}/events", timeout=5) as response:
             return json.loads(response.read())
+
+    def settled_layout(self):
+        """The logo's and the default button's points from the page's latest layout, once
+        that has stood for a moment and the screen agrees: the logo point shows the logo."""
+        end = time.monotonic() + PATIENCE
+        before = None
+        while True:
+            latest = max((e for e in self.events() if e["event"] == "layout"), key=lambda e: e["layout"], default=None)
+            if latest is not None:
+                shown = self.session.colour_at(latest["logo"])
+                if latest == before and shown == LOGO:
+                    return tuple(latest["logo"]), tuple(latest["default"])
+            if time.monotonic() >= end:
+                raise AssertionError("the page never told where its logo is" if latest is None else
+                                     f"the page's logo point {tuple(latest['logo'])} shows {shown} on the screen, "
+                                     f"not the logo's {LOGO}; the page's latest layout: {latest}")
+            before = latest
+            time.sleep(0.5)
 
     def wait_for(self, predicate, timeout, what):
         end = time.monotonic() + timeout
@@ -56,12 +72,28 @@ def set_up(session, dialer):
     window = session.window_id()
     session.wait_for_state(window, "Normal", PATIENCE)
     time.sleep(1.0)  # step 1 is listening once the window is back
+    expect_on_screen(session, dialer.logo, LOGO, "the dialer's logo")
     session.right_click(dialer.logo)
     time.sleep(3.0)  # the menu is dismissed and step 2 starts listening
     dialer.wait_for(lambda e: e["event"] == "panel", PATIENCE, "a call-result panel")
+    expect_on_screen(session, dialer.default_button, BUTTON_AWAY, "the dialer's default button")
     session.right_click(dialer.default_button)
     output.wait_for(lambda line: line == "found", PATIENCE, "the finished coordinates")
     return process, output, int(time.time() * 1000)
+
+
+def expect_on_screen(session, point, colour, what):
+    """Fails at once, naming what was there instead, when the point to be right-clicked
+    does not show what the user would click."""
+    shown = session.colour_at(point)
+    if shown != colour:
+        raise AssertionError(f"{what} at {point} should show {colour} on the screen but shows {shown}")
+
+
+def stored_setup(session):
+    """What the finished setup stored: the coordinates file in the data directory."""
+    with open(os.path.join(session.data_dir, "ClerivoCoordinates.tmp"), "rb") as f:
+        return f.read().decode()
 
 
 def summary(events, since_ms):

@@ -419,13 +419,11 @@ def with_session_bus():
     return os.environ.get("SESSION_BUS", "1") != "0"
 
 
-def desktop_bus(bench):
-    """A session bus, which every desktop has and a bare virtual display does not."""
+def without_bus_if_asked(bench):
+    """Every part has the session bus the harness gives each test, as a desktop has one;
+    SESSION_BUS=0 hides it, as on a bare virtual display."""
     if not with_session_bus():
-        return
-    daemon = bench._start(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
-                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-    bench.env["DBUS_SESSION_BUS_ADDRESS"] = daemon.stdout.readline().strip()
+        del bench.env["DBUS_SESSION_BUS_ADDRESS"]
 
 
 if __name__ == "__main__":
@@ -438,5 +436,5 @@ if __name__ == "__main__":
           ("with a session bus of its own" if with_session_bus() else "without a session bus (SESSION_BUS=0)"))
     for name in chosen:
         with harness.session() as bench:
-            desktop_bus(bench)
+            without_bus_if_asked(bench)
             parts[name](bench)

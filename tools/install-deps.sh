@@ -10,7 +10,7 @@ packages=(
   libpixman-1-dev libpng-dev libfontconfig-dev
   libx11-dev libxext-dev libxtst-dev libxrandr-dev
   libgtest-dev libgmock-dev
-  xvfb openbox xdotool x11-utils x11-xserver-utils xauth wmctrl imagemagick python3 chromium
+  xvfb openbox xdotool x11-utils x11-xserver-utils xauth wmctrl imagemagick python3 chromium dbus-daemon
   xserver-xorg-core xserver-xorg-video-dummy
   fonts-dejavu-core
 )

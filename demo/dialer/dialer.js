@@ -64,11 +64,26 @@
     if (panel.hidden) report({ event: "stray-click", button: e.button, x: e.screenX, y: e.screenY });
   }, true);
 
-  window.addEventListener("load", () => {
+  // Where the logo and the default button are on the screen, said at load and again after
+  // every resize: a kiosk window may still be growing to full screen when the page loads
+  // (its outer size already the new one, its inner size not yet), and then only the word
+  // after the last resize is true. The panel is shown just long enough to be measured,
+  // never painted.
+  let layouts = 0;
+  function reportLayout() {
+    const hidden = panel.hidden;
     panel.hidden = false;
-    report({ event: "layout", logo: flatSpot(document.getElementById("logo")),
-             default: flatSpot(document.querySelector(".dispo.default")) });
-    panel.hidden = true;
+    layouts += 1;
+    report({ event: "layout", layout: layouts, logo: flatSpot(document.getElementById("logo")),
+             default: flatSpot(document.querySelector(".dispo.default")),
+             window: [window.screenX, window.screenY, window.outerWidth, window.outerHeight,
+                      window.innerWidth, window.innerHeight] });
+    panel.hidden = hidden;
+  }
+
+  window.addEventListener("resize", reportLayout);
+  window.addEventListener("load", () => {
+    reportLayout();
     startCall();
   });
 })();

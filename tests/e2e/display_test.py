@@ -46,9 +46,9 @@ class LostDisplayTest(EndToEndTest):
         said = self.errors.texts()
         self.assertTrue(any(line.startswith("Clerivo: lost the X display ") or "X11 connection broke" in line
                             for line in said), said[-10:])
-        # Nothing left behind: no process of the test's (openbox went with its display), no
-        # shared-memory segment of the capture's.
-        self.assertEqual(living(descendants(os.getpid())), [])
+        # Nothing left behind: no process of the test's but its session bus (openbox went
+        # with its display), no shared-memory segment of the capture's.
+        self.assertEqual(living(set(descendants(os.getpid())) - {self.bus.pid}), [])
         self.assertEqual(shared_segments_of({process.pid}), [])
 
     def test_while_watching_every_instance_ends_and_none_starts(self):

@@ -20,6 +20,7 @@ ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
 
 BUILD_DIR = os.environ.get("CLERIVO_BUILD_DIR", os.path.join(os.path.dirname(__file__), "..", "..", "build"))
 XORG_CONFIG = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "xorg-dummy.conf"))
+SESSION_BUS_CONFIG = os.path.abspath(os.path.join(os.path.dirname(__file__), "session-bus.conf"))
 
 # How long a test waits for what must come (a program started, a window shown, a line
 # said), in seconds: enough for a loaded machine. A wait ends as soon as what it waits for
@@ -136,7 +137,8 @@ def session(use_current_display=False):
 
 
 class EndToEndTest(unittest.TestCase):
-    """Starts Xvfb with openbox on a free display and a fresh data directory for each test.
+    """Starts Xvfb with openbox on a free display, a session bus and a fresh data directory
+    for each test.
     With use_current_display set, it works on the display that DISPLAY names instead; with
     x_server "xorg", on Xorg's dummy driver (a 3840x1080 screen that can hold several
     monitors), and the test is skipped where Xorg cannot start."""
@@ -161,6 +163,7 @@ class EndToEndTest(unittest.TestCase):
         else:
             self.server, self.display = self._start_x_server()
         self.env["DISPLAY"] = self.display
+        self.bus, self.env["DBUS_SESSION_BUS_ADDRESS"] = self._start_session_bus()
         if not self.use_current_display:
             self._wait_for_display()
             self.before_window_manager()
@@ -244,6 +247,18 @@ class EndToEndTest(unittest.TestCase):
         process = subprocess.Popen(args, stdin=subprocess.DEVNULL, **kwargs)
         self.started.append(process)
         return process
+
+    def _start_session_bus(self):
+        """A session bus of the test's own, as every desktop has one: without it the first
+        program to ask for the bus (Qt's accessibility bridge does) has libdbus launch one
+        that outlives the test. Gives the process and the bus's address."""
+        socket = os.path.join(self.work, "session-bus")
+        bus = self._start(["dbus-daemon", f"--config-file={SESSION_BUS_CONFIG}", "--nofork", "--print-address",
+                           f"--address=unix:path={socket}"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        address = bus.stdout.readline().decode().strip()
+        if not address:
+            raise RuntimeError("dbus-daemon did not start")
+        return bus, address
 
     def _wait_for_display(self):
         for _ in range(100):
@@ -362,6 +377,10 @@ class EndToEndTest(unittest.TestCase):
         raw = subprocess.run(["import", "-window", "root", "-crop", f"{width}x{height}+{x}+{y}", "-depth", "8",
                               "rgb:-"], env=self.env, capture_output=True, check=True).stdout
         return [tuple(raw[i:i + 3]) for i in range(0, len(raw), 3)]
+
+    def colour_at(self, point):
+        """The colour the screen shows at a point, written as the stored colours are."""
+        return str(self.pixels(point[0], point[1], 1, 1)[0])
 
     def screenshot(self, path):
         subprocess.run(["import", "-window", "root", path], env=self.env, check=True)

@@ -36,7 +36,7 @@ class InstancesTest(EndToEndTest):
         # Nothing of the ended instances is left behind: every one was reaped above, and no
         # child of theirs lives on as an orphan (one that ended is reaped here, as init would).
         self._reap_orphans()
-        kept = {self.server.pid, newest.pid, *descendants(newest.pid)}
+        kept = {self.server.pid, self.bus.pid, newest.pid, *descendants(newest.pid)}
         kept |= {p.pid for p in self.started if p.args[0] == "openbox"}
         left = [pid for pid in descendants(os.getpid()) if pid not in kept]
         self.assertEqual(left, [], [(pid, process_state(pid), executable_name(pid)) for pid in left])

@@ -19,9 +19,7 @@ class JourneyTest(EndToEndTest):
         dialer = journey.WebDialer(self, call_ms=3000)
         process, output, setup_done = journey.set_up(self, dialer)
 
-        with open(os.path.join(self.data_dir, "ClerivoCoordinates.tmp"), "rb") as f:
-            content = f.read().decode()
-        self.assertEqual(content, finished_file(dialer.logo, dialer.default_button))
+        self.assertEqual(journey.stored_setup(self), finished_file(dialer.logo, dialer.default_button))
 
         deadline = time.monotonic() + 90
         while time.monotonic() < deadline:
