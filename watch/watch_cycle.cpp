@@ -20,7 +20,7 @@ void pause(double seconds) { platform::clock().sleep(seconds); }
 
 bool colourTest(int x, int y, const std::string& target_color) {
     NestingLevel level;
-    return calibration::colorText(platform::screen().capture().at(x, y)) == target_color;
+    return calibration::colorText(platform::screen().nextPixel(x, y)) == target_color;
 }
 
 // Logs the limit and restarts; a failure in doing so is handed back to travel outward.

@@ -46,26 +46,26 @@ private:
     Recorder& r_;
 };
 
-// A small screen whose pixels a test sets; beforeCapture may change them for each capture.
+// A small screen whose pixels a test sets; beforeNextPixel may change them before each of the
+// watch's reads. nextPixel does not wait: the fake display shows a new frame at every read.
 class FakeScreen : public platform::Screen {
 public:
     static constexpr int kWidth = 64;
     static constexpr int kHeight = 48;
     FakeScreen();
     void set(int x, int y, platform::Rgb colour);
-    platform::Frame capture() override;
     platform::Rgb readPixel(int x, int y) override;
-    void setAside() override;
+    platform::Rgb nextPixel(int x, int y) override;
 
-    int captures = 0;
-    std::function<void()> onSetAside;
-    std::function<void(FakeScreen&, int captureNumber)> beforeCapture;
-    std::string captureError;                    // when set, capture throws it
+    int nextPixels = 0;  // how many nextPixel calls came
+    std::function<void(FakeScreen&, int readNumber)> beforeNextPixel;
+    std::string nextPixelError;  // when set, nextPixel throws it
     // When not empty, readPixel answers these first; an empty entry is a failed read.
     std::deque<std::optional<platform::Rgb>> readQueue;
 
 private:
-    std::vector<std::uint8_t> pixels_;
+    platform::Rgb pixelAt(int x, int y) const;
+    std::vector<platform::Rgb> pixels_;
 };
 
 class FakeInput : public platform::Input {
@@ -110,7 +110,7 @@ public:
     platform::ThisProcess thisProcess() override { return self; }
     void kill(std::int64_t pid, int exitCode) override;
     // Records the start, runs onceStarted and records the wait.
-    void startSelfAndWait(const std::string& startPath, const std::function<void()>& onceStarted) override;
+    void startSelfAndWait(const std::string& startPath) override;
 
     std::vector<platform::ProcessRecord> listed;
     platform::ThisProcess self{100, "Clerivo"};
