@@ -138,12 +138,8 @@ int main(int argc, char** argv) {
 
         QTimer::singleShot(1000, [] { app::run_monitoring(); });
         reporting.update_status("INITIALIZING", "#89dceb");
-        // The first marker test after the timer then reads the screen as quickly as the rest,
-        // and a restart has what this start read ready for the next one.
-        AfterFirstPaint afterShowing(root, [] {
-            app::prepareScreen();
-            platform::processes().rememberStart();
-        });
+        // A restart has what this start read ready for the next one.
+        AfterFirstPaint afterShowing(root, [] { platform::processes().rememberStart(); });
         root->show();
         std::atexit(endAtExit);
         endProcess(application.exec());

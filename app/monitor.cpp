@@ -1,7 +1,6 @@
 #include "app/monitor.h"
 
 #include <exception>
-#include <future>
 #include <string>
 
 #include "app/instance_sweep.h"
@@ -44,27 +43,11 @@ void checkLoadedValues() {
     reportUnmatchableColour(button, "collectColor8");
 }
 
-// Made on the UI thread before the timer starts the monitor thread.
-std::future<void> screenPrepared;
-
 }  // namespace
-
-void prepareScreen() {
-    // One capture whose frame goes unused: on X11 it opens the capture's connection, makes its
-    // shared image and has the server write into it for the first time, about 25 ms for a
-    // 1920x1080 screen that the watch's first capture would otherwise pay.
-    screenPrepared = std::async(std::launch::async, [] {
-        try {
-            platform::screen().capture();
-        } catch (const std::exception&) {
-        }
-    });
-}
 
 void run_monitoring() { platform::threads().startDetached(kMonitorStackBytes, monitorThreadBody); }
 
 void monitorThreadBody() {
-    if (screenPrepared.valid()) screenPrepared.wait();
     try {
         killOldExe();
     } catch (const std::exception& error) {

@@ -5,8 +5,8 @@
 
 namespace platform {
 
-// Paces screen captures to the display: a display shows nothing new faster than its refresh
-// rate, so a capture waits until one refresh interval has passed since the previous one.
+// Paces screen reads to the display: a display shows nothing new faster than its refresh
+// rate, so a read waits until one refresh interval has passed since the previous one.
 class FramePacer {
 public:
     void setRefreshRate(double hertz) {

@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Builds Clerivo as the Debian package ships it (a release build against Debian's Qt) and
 # prints its speed, CPU and memory figures, beside the same job done the common way; with
-# mingw-w64 and Wine present also the Windows capture's cost under Wine. Takes about fifteen
+# mingw-w64 and Wine present also the Windows pixel read's cost under Wine. Takes about twenty
 # minutes (ten restarts; RESTARTS=2 for a shorter run).
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 bash "$repo/tools/install-deps.sh" python3-pil x11-utils dbus-daemon
 build=$repo/build-release
 bash "$repo/scripts/configure-release.sh" "$build"
-cmake --build "$build" -j"$(nproc)" --target Clerivo sample_dialer capture_bench embed_base64
+cmake --build "$build" -j"$(nproc)" --target Clerivo sample_dialer capture_bench pixel_floor embed_base64
 gcc -O2 -shared -fPIC -o "$build/startup_marks.so" "$repo/tools/startup_marks.c" -ldl
 if command -v x86_64-w64-mingw32-g++-posix > /dev/null && command -v wine > /dev/null; then
     cmake -S "$repo" -B "$repo/build-bench-win" -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64.cmake" \

@@ -1,10 +1,14 @@
 #!/usr/bin/env python3
-"""Measures Clerivo on a virtual 1920x1080 display and prints the figures:
+"""Measures Clerivo on a virtual 1920x1080 display (unless a part says otherwise) and prints
+the figures:
   start     from exec to the window on screen (median of five starts), the minor page
             faults by then, and what a first write to a page of new memory costs here
   watching  CPU per marker check while watching with the window minimised, Clerivo's and
             the X server's, beside the same job done the common way (a Python loop with a
             full-screen Pillow grab per check and clicks through xdotool)
+  screens   the same on screens of 1280x720, 1920x1080, 3840x2160 and 7680x2160, as one
+            table: Clerivo, the X server and their sum a check and as a share of a core,
+            beside the floor (plain Xlib reading one pixel a frame) and the common way
   restarts  the blind gap at each restart (the old instance's last reading of the screen to
             the new instance's first marker test reading it, and the same from line to line)
             and resident memory and major page faults of each instance over RESTARTS restarts
@@ -12,13 +16,15 @@
             each of three restarts (tools/startup_marks.c, built by scripts/benchmark.sh)
   latency   from a call-result panel appearing to its double-click (the sample dialer)
   journey   the same in Chromium with the web dialer, against the 0.8 s target
-  capture   one capture-and-compare, Clerivo's and the X server's CPU
-  wine      one BitBlt capture-and-compare under Wine, when the Windows build exists
+  capture   one pixel read and compare, Clerivo's and the X server's CPU
+  wine      one BitBlt pixel read and compare under Wine at 1920x1080 and 3840x2160, when
+            the Windows build exists
   instances how soon 30 launches 0.1 s apart come down to the newest instance alone
 
 Usage: tools/benchmark.py [build-dir [part ...]]   (builds nothing; scripts/benchmark.sh
-builds first). RESTARTS (default 10) and WATCH_SECONDS (default 20) set the lengths;
-CLERIVO_WIN32_BUILD_DIR the Windows build for the wine part. Each part has a D-Bus session
+builds first). RESTARTS (default 10), WATCH_SECONDS (default 20) and SCREEN_SECONDS
+(default 10, for each program on each screen) set the lengths; CLERIVO_WIN32_BUILD_DIR the
+Windows build for the wine part. Each part has a D-Bus session
 bus of its own, as every desktop session has; SESSION_BUS=0 runs without one, as a bare
 virtual display is (Qt's accessibility bridge then has libdbus fork and exec dbus-launch at
 the first label of every start, to look for a bus)."""
@@ -166,13 +172,26 @@ def marker_checks(output, since, until):
     return sum(1 for stamp, line in output.lines if since <= stamp < until and line in MARKER_LINES)
 
 
-def watching(bench):
+class Cost:
+    """What a run of checks cost: the program's CPU and the X server's, in ms a check, and
+    both together as a share of one core over the run."""
+
+    def __init__(self, checks, own, server, seconds):
+        self.checks, self.seconds = checks, seconds
+        self.own, self.server = own * 1e3 / checks, server * 1e3 / checks
+        self.sum = self.own + self.server
+        self.own_core = own / seconds * 100
+        self.core = (own + server) / seconds * 100
+
+
+def clerivo_watching(bench, span):
+    """Clerivo watching for span seconds with the dialer absent and its window minimised;
+    gives its Cost, the window's state and the context switches a check."""
     bench.write_finished_file(harness.NEVER_MATCHING)
     program, output = bench.start_program()
     output.wait_for(lambda line: line == "checking color too", 15, "watching")
     time.sleep(2)
     state = bench.window_state(bench.window_id())
-    span = float(os.environ.get("WATCH_SECONDS", "20"))
     own, server, start = cpu_seconds(program.pid), cpu_seconds(bench.server.pid), time.monotonic()
     switches = context_switches(program.pid)
     time.sleep(span)
@@ -182,23 +201,68 @@ def watching(bench):
     checks = marker_checks(output, start, end)
     program.kill()
     program.wait()
-    print(f"watching with the dialer absent, window {state.lower()}, {checks} marker checks in {span:.0f} s:")
-    print(f"  Clerivo    {own * 1e3 / checks:.3f} ms CPU a check ({own / (end - start) * 100:.1f}% of a core), "
-          f"{switches / checks:.1f} context switches a check")
-    print(f"  X server   {server * 1e3 / checks:.3f} ms CPU a check")
+    return Cost(checks, own, server, end - start), state, switches / checks
 
-    # The same points and colours, the common way.
-    server_before = cpu_seconds(bench.server.pid)
-    result = subprocess.run(["/usr/bin/python3", os.path.join(HERE, "pillow_watch.py"), str(span),
-                             "5", "5", "1,2,3", "9", "9", "1,2,3"], env=bench.env, capture_output=True,
-                            text=True, check=True)
-    common_checks, common_cpu, _ = result.stdout.split()
-    common_checks, common_cpu = int(common_checks), float(common_cpu)
-    common_server = cpu_seconds(bench.server.pid) - server_before
-    print(f"the common way (Python, a Pillow grab of the whole screen a check), {common_checks} checks:")
-    print(f"  Python     {common_cpu * 1e3 / common_checks:.3f} ms CPU a check, "
-          f"{common_cpu * 1e3 / common_checks / (own * 1e3 / checks):.0f} times Clerivo's")
-    print(f"  X server   {common_server * 1e3 / common_checks:.3f} ms CPU a check")
+
+def counted_run(bench, command):
+    """Runs a program that prints the checks it made and its own CPU seconds first; gives its
+    Cost with the X server's CPU meanwhile."""
+    server, start = cpu_seconds(bench.server.pid), time.monotonic()
+    out = subprocess.run(command, env=bench.env, capture_output=True, text=True, check=True).stdout
+    seconds = time.monotonic() - start
+    checks, own = out.split()[:2]
+    return Cost(int(checks), float(own), cpu_seconds(bench.server.pid) - server, seconds)
+
+
+def the_common_way(bench, span):
+    """The same points and colours watched by tools/pillow_watch.py."""
+    return counted_run(bench, ["/usr/bin/python3", os.path.join(HERE, "pillow_watch.py"), str(span),
+                               "5", "5", "1,2,3", "9", "9", "1,2,3"])
+
+
+def the_floor(bench, span):
+    """One pixel read a frame with plain Xlib, at the marker's point."""
+    return counted_run(bench, [os.path.join(harness.BUILD_DIR, "tests", "pixel_floor"), str(span), "5", "5"])
+
+
+def watching(bench):
+    span = float(os.environ.get("WATCH_SECONDS", "20"))
+    clerivo, state, switches = clerivo_watching(bench, span)
+    print(f"watching with the dialer absent, window {state.lower()}, {clerivo.checks} marker checks in {span:.0f} s:")
+    print(f"  Clerivo    {clerivo.own:.3f} ms CPU a check ({clerivo.own_core:.1f}% "
+          f"of a core), {switches:.1f} context switches a check")
+    print(f"  X server   {clerivo.server:.3f} ms CPU a check")
+    common = the_common_way(bench, span)
+    print(f"the common way (Python, a Pillow grab of the whole screen a check), {common.checks} checks:")
+    print(f"  Python     {common.own:.3f} ms CPU a check")
+    print(f"  X server   {common.server:.3f} ms CPU a check")
+    print(f"  with its X server {common.sum / clerivo.sum:.0f} times Clerivo's with its X server")
+
+
+SCREEN_SIZES = ("1280x720", "1920x1080", "3840x2160", "7680x2160")
+
+
+def screens():
+    """Clerivo, the floor and the common way on Xvfb screens of each size, each with the
+    dialer absent; one row a size, the ratio taken of the sums with the X server."""
+    span = float(os.environ.get("SCREEN_SECONDS", "10"))
+    rows = []
+    for size in SCREEN_SIZES:
+        with harness.session(screen=f"{size}x24") as bench:
+            desktop_bus(bench)
+            rows.append((size, clerivo_watching(bench, span)[0], the_floor(bench, span),
+                         the_common_way(bench, span)))
+    print(f"CPU a check by screen size, ms, and the program with its X server as a share of one core, "
+          f"{span:.0f} s each; the floor reads one pixel a frame with plain Xlib, the common way grabs the "
+          f"whole screen with Pillow:")
+    group = f"{'own':>7} {'X':>7} {'sum':>7} {'core':>6}"
+    print(f"  {'':9} | {'Clerivo':^30} | {'floor':^30} | {'the common way':^30} |")
+    print(f"  {'screen':9} | {group} | {group} | {group} | Pillow/Clerivo")
+    for size, *costs in rows:
+        cells = " | ".join(f"{c.own:7.3f} {c.server:7.3f} {c.sum:7.3f} {c.core:5.1f}%" for c in costs)
+        print(f"  {size:9} | {cells} | {costs[2].sum / costs[0].sum:8.1f}")
+    print("  checks made: " + ", ".join(f"{size} {'/'.join(str(c.checks) for c in costs)}" for size, *costs in rows)
+          + " (Clerivo/floor/common)")
 
 
 def with_marks(bench):
@@ -246,9 +310,6 @@ def restarts(bench):
         marks = read_marks(marks_file)
         print_gaps("blind gap at each of {} restarts, the old instance's last reading of the screen to the new "
                    "instance's first (its first marker test):", capture_gaps(marks))
-        plain = sum(1 for _, name in marks if name == "capture-without-shared-memory")
-        if plain:
-            print(f"  {plain} instance(s) read the screen without shared memory")
     print_gaps("the same from line to line, the old instance's last marker test line to the new instance's first "
                "(each line comes before its capture):", blind_gaps(output))
     sizes = [memory[pid] for pid in sorted(memory)]
@@ -402,17 +463,29 @@ def capture(bench):
     print(out, end="")
 
 
-def wine(bench):
+WINE_SCREEN_SIZES = ("1920x1080", "3840x2160")
+
+
+def wine():
+    """The Windows read's CPU a check under Wine, on an Xvfb screen of each size; one Wine
+    prefix serves both."""
     program = os.path.join(os.environ.get("CLERIVO_WIN32_BUILD_DIR", ""), "tests", "capture_bench_win32.exe")
     if not os.path.exists(program) or not shutil.which("wine"):
-        print("BitBlt capture under Wine: no Windows build (set CLERIVO_WIN32_BUILD_DIR)")
+        print("BitBlt pixel read under Wine: no Windows build (set CLERIVO_WIN32_BUILD_DIR)")
         return
-    prefix = os.path.join(bench.work, "wineprefix")
-    env = dict(bench.env, WINEPREFIX=prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
-    subprocess.run(["wineboot", "-i"], env=env, capture_output=True, timeout=180)
-    out = subprocess.run(["wine", program, "200"], env=env, capture_output=True, text=True, timeout=300).stdout
-    print(out, end="")
-    subprocess.run(["wineserver", "-k"], env=env, capture_output=True)
+    prefix = tempfile.mkdtemp(prefix="bench-wine-")
+    try:
+        for size in WINE_SCREEN_SIZES:
+            with harness.session(screen=f"{size}x24") as bench:
+                env = dict(bench.env, WINEPREFIX=prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+                if size == WINE_SCREEN_SIZES[0]:
+                    subprocess.run(["wineboot", "-i"], env=env, capture_output=True, timeout=180)
+                out = subprocess.run(["wine", program, "200"], env=env, capture_output=True, text=True,
+                                     timeout=300).stdout
+                print(out, end="")
+                subprocess.run(["wineserver", "-k"], env=env, capture_output=True)
+    finally:
+        shutil.rmtree(prefix, ignore_errors=True)
 
 
 def with_session_bus():
@@ -427,14 +500,18 @@ def without_bus_if_asked(bench):
 
 
 if __name__ == "__main__":
-    parts = {"start": start_to_window, "watching": watching, "restarts": restarts, "timeline": timeline,
-             "latency": latency,
-             "capture": capture, "wine": wine, "instances": thirty_launches,
-             "journey": journey_latency}
+    parts = {"start": start_to_window, "watching": watching, "screens": screens, "restarts": restarts,
+             "timeline": timeline, "latency": latency, "capture": capture, "wine": wine,
+             "instances": thirty_launches, "journey": journey_latency}
+    # These start displays of their own, one for each screen size.
+    own_displays = {"screens", "wine"}
     chosen = sys.argv[2:] or list(parts)
-    print("Clerivo benchmark on Xvfb 1920x1080x24, " +
+    print("Clerivo benchmark on Xvfb 1920x1080x24 unless a part says otherwise, " +
           ("with a session bus of its own" if with_session_bus() else "without a session bus (SESSION_BUS=0)"))
     for name in chosen:
+        if name in own_displays:
+            parts[name]()
+            continue
         with harness.session() as bench:
             without_bus_if_asked(bench)
             parts[name](bench)

@@ -15,7 +15,6 @@
 #include <time.h>
 
 #include <X11/Xlib.h>
-#include <X11/extensions/XShm.h>
 
 static double now_ms(void) {
     struct timespec now;
@@ -104,9 +103,8 @@ DIR* opendir(const char* name) {
     return ((DIR * (*)(const char*)) dlsym(RTLD_NEXT, "opendir"))(name);
 }
 
-// When the screen was read: the first time after the sweep (the first marker test's capture;
-// a capture before it only prepares the screen) and, written when this instance restarts, the
-// last time.
+// When the screen was read: the first time after the sweep (the first marker test's read of
+// its pixel) and, written when this instance restarts, the last time.
 static double lastCapture;
 
 static void captured(void) {
@@ -117,23 +115,13 @@ static void captured(void) {
     }
 }
 
-Bool XShmGetImage(Display* display, Drawable drawable, XImage* image, int x, int y, unsigned long planes) {
-    Bool grabbed = ((Bool(*)(Display*, Drawable, XImage*, int, int, unsigned long))dlsym(RTLD_NEXT, "XShmGetImage"))(
-        display, drawable, image, x, y, planes);
-    captured();
-    return grabbed;
-}
-
-// The capture without shared memory (a single pixel is the guided setup's colour read).
+// Every read of the screen is one pixel's image: the watch's, and the guided setup's, which
+// the benchmark's instances never run (they find their coordinates).
 XImage* XGetImage(Display* display, Drawable drawable, int x, int y, unsigned width, unsigned height,
                   unsigned long planes, int format) {
     XImage* image = ((XImage * (*)(Display*, Drawable, int, int, unsigned, unsigned, unsigned long, int))
                          dlsym(RTLD_NEXT, "XGetImage"))(display, drawable, x, y, width, height, planes, format);
-    if (width > 1 || height > 1) {
-        static int said;
-        if (!said++) mark("capture-without-shared-memory");
-        captured();
-    }
+    captured();
     return image;
 }
 

@@ -21,7 +21,7 @@ void pause(double seconds) { platform::clock().sleep(seconds); }
 // The ColorText of the pixel at a screen point, read fresh from the display's next frame.
 std::string colourAt(int x, int y) {
     NestingLevel level;
-    return calibration::colorText(platform::screen().capture().at(x, y));
+    return calibration::colorText(platform::screen().nextPixel(x, y));
 }
 
 bool colourTest(int x, int y, const std::string& target_color) { return colourAt(x, y) == target_color; }

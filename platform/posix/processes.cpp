@@ -208,7 +208,7 @@ void LinuxProcesses::rememberStart() {
     startPages_ = std::move(pages);
 }
 
-void LinuxProcesses::startSelfAndWait(const std::string& startPath, const std::function<void()>& onceStarted) {
+void LinuxProcesses::startSelfAndWait(const std::string& startPath) {
     // The new instance reads what this one read at its start. Of that, the system may have let
     // go what nothing touched while this instance watched (the libraries' symbol tables, the
     // code that runs only at start): asked for now, those pages come from the disk together,
@@ -232,7 +232,6 @@ void LinuxProcesses::startSelfAndWait(const std::string& startPath, const std::f
     if (int rc = ::posix_spawn(&child, executable.c_str(), nullptr, nullptr, argv, environ); rc != 0) {
         throw std::runtime_error("posix_spawn(" + executable + "): " + std::strerror(rc));
     }
-    if (onceStarted) onceStarted();
     int status = 0;
     while (::waitpid(child, &status, 0) < 0) {
         if (errno != EINTR) throw std::runtime_error(errnoText("waitpid"));

@@ -126,7 +126,7 @@ void Win32Processes::kill(std::int64_t pid, int exitCode) {
     }
 }
 
-void Win32Processes::startSelfAndWait(const std::string& startPath, const std::function<void()>& onceStarted) {
+void Win32Processes::startSelfAndWait(const std::string& startPath) {
     const std::wstring executable = ownModulePath();
     std::wstring commandLine = quoteArgument(executable) + L" " + quoteArgument(widen(startPath));
     STARTUPINFOW startup{};
@@ -138,7 +138,6 @@ void Win32Processes::startSelfAndWait(const std::string& startPath, const std::f
         throw std::runtime_error(lastError("CreateProcessW(" + narrow(executable) + ")"));
     }
     CloseHandle(started.hThread);
-    if (onceStarted) onceStarted();
     WaitForSingleObject(started.hProcess, INFINITE);
     CloseHandle(started.hProcess);
 }

@@ -8,13 +8,24 @@
 namespace platform::win32 {
 namespace {
 
-// Releases the screen DC however the caller leaves.
+// The screen DC, released however the caller leaves.
 struct ScreenDc {
     HDC dc = GetDC(nullptr);
-    ~ScreenDc() {
-        if (dc != nullptr) ReleaseDC(nullptr, dc);
+    ScreenDc() {
+        if (dc == nullptr) throw std::runtime_error(lastError("GetDC(NULL)"));
     }
+    ~ScreenDc() { ReleaseDC(nullptr, dc); }
+    ScreenDc(const ScreenDc&) = delete;
+    ScreenDc& operator=(const ScreenDc&) = delete;
 };
+
+// The virtual screen now, in the coordinates of the low-level mouse hook and SetCursorPos:
+// its left and top are negative when a monitor lies left of or above the primary. Asked at
+// every read, as monitors come and go.
+ScreenArea virtualScreen() {
+    return ScreenArea{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+                      GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+}
 
 }  // namespace
 
@@ -26,52 +37,44 @@ Win32Screen::~Win32Screen() {
     if (bitmap_ != nullptr) DeleteObject(bitmap_);
 }
 
-void Win32Screen::attach() {
-    ScreenDc screen;
-    if (screen.dc == nullptr) throw std::runtime_error(lastError("GetDC(NULL)"));
-    // The virtual screen, in the coordinates of the low-level mouse hook, SetCursorPos and
-    // GetPixel: its left and top are negative when a monitor lies left of or above the primary.
-    left_ = GetSystemMetrics(SM_XVIRTUALSCREEN);
-    top_ = GetSystemMetrics(SM_YVIRTUALSCREEN);
-    width_ = GetSystemMetrics(SM_CXVIRTUALSCREEN);
-    height_ = GetSystemMetrics(SM_CYVIRTUALSCREEN);
-    pacer_.setRefreshRate(GetDeviceCaps(screen.dc, VREFRESH));  // 0 or 1 when unknown
-
+void Win32Screen::attach(HDC screen) {
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width_;
-    info.bmiHeader.biHeight = -height_;  // top-down: row 0 is the top of the screen
+    info.bmiHeader.biWidth = 1;
+    info.bmiHeader.biHeight = 1;
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
-    memory_ = CreateCompatibleDC(screen.dc);
+    memory_ = CreateCompatibleDC(screen);
     if (memory_ == nullptr) throw std::runtime_error(lastError("CreateCompatibleDC"));
-    bitmap_ = CreateDIBSection(screen.dc, &info, DIB_RGB_COLORS, &bits_, nullptr, 0);
-    if (bitmap_ == nullptr) throw std::runtime_error(lastError("CreateDIBSection"));
+    void* bits = nullptr;
+    bitmap_ = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (bitmap_ == nullptr) throw std::runtime_error(lastError("CreateDIBSection(1x1)"));
+    bits_ = static_cast<const std::uint8_t*>(bits);
     previous_ = SelectObject(memory_, bitmap_);
 }
 
-Frame Win32Screen::capture() {
-    if (memory_ == nullptr) attach();
-    pacer_.waitForNextFrame();
-
+Rgb Win32Screen::readPixel(int x, int y) {
+    requireOnScreen(x, y, virtualScreen());
     ScreenDc screen;
-    if (screen.dc == nullptr) throw std::runtime_error(lastError("GetDC(NULL)"));
-    // No CAPTUREBLT: it makes the pointer flicker at every capture on a real desktop, and
+    if (memory_ == nullptr) attach(screen.dc);
+    // No CAPTUREBLT: it makes the pointer flicker at every read on a real desktop, and
     // layered windows are in the DWM's composed image without it since Windows 8.
-    if (!BitBlt(memory_, 0, 0, width_, height_, screen.dc, left_, top_, SRCCOPY)) {
-        throw std::runtime_error(lastError("BitBlt of the screen"));
+    if (!BitBlt(memory_, 0, 0, 1, 1, screen.dc, x, y, SRCCOPY)) {
+        throw std::runtime_error(lastError("BitBlt at " + pointText(x, y)));
     }
     GdiFlush();
-    return Frame{width_, height_, width_ * 4, static_cast<const std::uint8_t*>(bits_), left_, top_};
+    // A DIB pixel: blue, green, red, unused.
+    return Rgb{bits_[2], bits_[1], bits_[0]};
 }
 
-Rgb Win32Screen::readPixel(int x, int y) {
-    ScreenDc screen;
-    if (screen.dc == nullptr) throw std::runtime_error(lastError("GetDC(NULL)"));
-    COLORREF colour = GetPixel(screen.dc, x, y);
-    if (colour == CLR_INVALID) throw std::runtime_error("GetPixel" + pointText(x, y) + " returned CLR_INVALID: the point is off the screen");
-    return Rgb{GetRValue(colour), GetGValue(colour), GetBValue(colour)};
+Rgb Win32Screen::nextPixel(int x, int y) {
+    if (!paced_) {
+        pacer_.setRefreshRate(GetDeviceCaps(ScreenDc().dc, VREFRESH));  // 0 or 1 when unknown
+        paced_ = true;
+    }
+    pacer_.waitForNextFrame();
+    return readPixel(x, y);
 }
 
 }  // namespace platform::win32

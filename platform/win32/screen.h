@@ -7,27 +7,24 @@
 
 namespace platform::win32 {
 
-// Captures the virtual screen (every monitor) with BitBlt from the screen DC into a 32-bit
-// top-down DIB section kept between captures. A capture delivers the display's next frame:
-// it waits until one refresh interval has passed since the last.
+// Reads one pixel of the virtual screen (every monitor) at a time: a BitBlt of that pixel
+// from the screen DC into a 1x1 32-bit DIB section, made at the first read and kept. The
+// refresh rate that paces nextPixel is asked for at its first call.
 class Win32Screen : public Screen {
 public:
     ~Win32Screen() override;
-    Frame capture() override;
     Rgb readPixel(int x, int y) override;
+    Rgb nextPixel(int x, int y) override;
 
 private:
-    void attach();
+    void attach(HDC screen);
 
     HDC memory_ = nullptr;
     HBITMAP bitmap_ = nullptr;
     HGDIOBJ previous_ = nullptr;
-    void* bits_ = nullptr;
-    int left_ = 0;
-    int top_ = 0;
-    int width_ = 0;
-    int height_ = 0;
+    const std::uint8_t* bits_ = nullptr;
     FramePacer pacer_;
+    bool paced_ = false;
 };
 
 }  // namespace platform::win32

@@ -4,7 +4,7 @@
 
 namespace platform::x11 {
 
-// Linux with X11: XShm capture, XTEST input and a RECORD listener on the X server, /proc
+// Linux with X11: one-pixel screen reads, XTEST input and a RECORD listener on the X server, /proc
 // processes, POSIX files and threads. Made once, never destroyed; the audio, the
 // window and the restart are left to the caller.
 Services services();

@@ -1,7 +1,7 @@
-// Prints the cost of one capture-and-compare of the watch cycle on the X server named by
-// DISPLAY: the CPU this process spends on it (median, p95), the wall time of the grab alone,
-// and the X server's CPU for it when its process id is given.
-//   capture_bench [captures] [x-server-pid]
+// Prints the cost of one check's pixel read and compare in the watch cycle on the X server
+// named by DISPLAY: the CPU this process spends on it (median, p95), its wall time, and the
+// X server's CPU for it when its process id is given.
+//   capture_bench [reads] [x-server-pid]
 #include <time.h>
 
 #include <algorithm>
@@ -45,36 +45,36 @@ double percentile(std::vector<double> values, double p) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int captures = argc > 1 ? std::stoi(argv[1]) : 300;
+    const int reads = argc > 1 ? std::stoi(argv[1]) : 300;
     const int server = argc > 2 ? std::stoi(argv[2]) : 0;
     platform::x11::initThreads();
     platform::x11::installErrorHandlers();
     platform::x11::X11Screen screen;
-    screen.capture();
+    screen.nextPixel(960, 540);
 
     std::vector<double> cpu, wall;
     const double serverBefore = server ? processCpuSeconds(server) : 0;
-    for (int i = 0; i < captures; ++i) {
-        // Past the frame interval, so that the capture does not wait for pacing.
+    for (int i = 0; i < reads; ++i) {
+        // Past the frame interval, so that the read does not wait for pacing.
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         const double cpuStart = threadCpuMs();
         const auto wallStart = std::chrono::steady_clock::now();
-        const bool match = calibration::colorText(screen.capture().at(960, 540)) == "(30, 144, 255)";
+        const bool match = calibration::colorText(screen.nextPixel(960, 540)) == "(30, 144, 255)";
         wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallStart).count());
         cpu.push_back(threadCpuMs() - cpuStart);
         if (match) std::printf("%s", "");
     }
-    std::printf("capture-and-compare, %d captures of the whole screen:\n", captures);
+    std::printf("pixel read and compare, %d reads of the one pixel under test:\n", reads);
     std::printf("  CPU of this process   median %.3f ms   p95 %.3f ms\n", percentile(cpu, 0.5), percentile(cpu, 0.95));
     std::printf("  wall time             median %.3f ms   p95 %.3f ms\n", percentile(wall, 0.5), percentile(wall, 0.95));
-    // Back to back, each capture waits for the display's next frame.
-    const auto pacedStart = std::chrono::steady_clock::now();
-    for (int i = 0; i < 60; ++i) screen.capture();
-    const double pacedSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - pacedStart).count();
-    std::printf("  back-to-back captures %.1f a second (paced to the display's refresh)\n", 60 / pacedSeconds);
     if (server) {
-        std::printf("  X server CPU          mean   %.3f ms a capture\n",
-                    (processCpuSeconds(server) - serverBefore) * 1e3 / captures);
+        std::printf("  X server CPU          mean   %.3f ms a read\n",
+                    (processCpuSeconds(server) - serverBefore) * 1e3 / reads);
     }
+    // Back to back, each read waits for the display's next frame.
+    const auto pacedStart = std::chrono::steady_clock::now();
+    for (int i = 0; i < 60; ++i) screen.nextPixel(960, 540);
+    const double pacedSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - pacedStart).count();
+    std::printf("  back-to-back reads    %.1f a second (paced to the display's refresh)\n", 60 / pacedSeconds);
     return 0;
 }

@@ -1,13 +1,14 @@
 """The display the real program runs on: an X server that goes away while the program
-watches or waits in the setup, a Wayland session, and two monitors with the primary on the
-right (on Xorg's dummy driver, which can define monitors)."""
+watches or waits in the setup, a Wayland session, a screen of 16 bits a pixel, and two
+monitors with the primary on the right (on Xorg's dummy driver, which can define monitors)."""
 
 import os
 import signal
 import time
 import unittest
 
-from harness import NEVER_MATCHING, PATIENCE, EndToEndTest, descendants, finished_file, process_state
+from harness import (BUTTON_AWAY, LOGO, NEVER_MATCHING, PATIENCE, EndToEndTest, descendants, finished_file,
+                     process_state)
 
 
 def living(pids):
@@ -47,7 +48,7 @@ class LostDisplayTest(EndToEndTest):
         self.assertTrue(any(line.startswith("Clerivo: lost the X display ") or "X11 connection broke" in line
                             for line in said), said[-10:])
         # Nothing left behind: no process of the test's but its session bus (openbox went
-        # with its display), no shared-memory segment of the capture's.
+        # with its display).
         self.assertEqual(living(set(descendants(os.getpid())) - {self.bus.pid}), [])
         self.assertEqual(shared_segments_of({process.pid}), [])
 
@@ -81,6 +82,31 @@ class WaylandSessionTest(EndToEndTest):
                     self.assertIn(words, told[0])
                 os.kill(process.pid, signal.SIGKILL)
                 process.wait()
+
+
+class SixteenBitScreenTest(EndToEndTest):
+    """A screen of 16 bits a pixel, as remote desktops and VNC often give: five bits of red
+    and blue, six of green."""
+
+    screen = "1920x1080x16"
+
+    def test_the_setup_stores_what_the_watch_reads_and_the_button_is_clicked(self):
+        dialer, calls, marker, button = self.start_dialer("steady")
+        process, output = self.start_program()
+        self.answer_the_setup(output, marker, button)
+        calls.wait_for(lambda line: line.startswith("double-click"), PATIENCE, "the default button double-clicked")
+
+        with open(os.path.join(self.data_dir, "ClerivoCoordinates.tmp"), "rb") as f:
+            stored = dict(line.split("=", 1) for line in f.read().decode().split("\r\n") if line)
+        self.assertEqual([stored[key] for key in ("targetX3", "targetY3", "targetX4", "targetY4")],
+                         [str(marker[0]), str(marker[1]), str(button[0]), str(button[1])])
+        # The colours as this screen shows them, which the watch matched: near the dialer's own,
+        # each channel within one step of five or six bits.
+        for key, shown in (("collectColor6", LOGO), ("collectColor8", BUTTON_AWAY)):
+            read = [int(v) for v in stored[key].strip("()").split(", ")]
+            for channel, (got, drawn) in enumerate(zip(read, (int(v) for v in shown.strip("()").split(", ")))):
+                self.assertLessEqual(abs(got - drawn), 8, f"{key} channel {channel}: {stored[key]} for {shown}")
+        self.assertEqual(len([line for line in calls.texts() if line.startswith("double-click")]), 1)
 
 
 class TwoMonitorsTest(EndToEndTest):

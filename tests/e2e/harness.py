@@ -119,15 +119,18 @@ class Output:
 
 
 @contextlib.contextmanager
-def session(use_current_display=False):
+def session(use_current_display=False, screen=None):
     """A test's display, data directory and process tracking outside a test (the benchmark
-    and the demo); everything it started is ended when the block ends."""
+    and the demo), on an Xvfb screen of the given size and depth ("1920x1080x24") when given;
+    everything it started is ended when the block ends."""
 
     class Session(EndToEndTest):
         def runTest(self):
             pass
 
     Session.use_current_display = use_current_display
+    if screen is not None:
+        Session.screen = screen
     started = Session()
     started.setUp()
     try:
@@ -145,6 +148,7 @@ class EndToEndTest(unittest.TestCase):
 
     use_current_display = False
     x_server = "xvfb"
+    screen = "1920x1080x24"  # Xvfb's screen: width, height and depth
 
     def setUp(self):
         self.started = []
@@ -209,7 +213,7 @@ class EndToEndTest(unittest.TestCase):
     def _start_x_server(self, *screen):
         """Starts Xvfb on a display number it picks itself, so that runs side by side never
         share one; gives the process and the display's name."""
-        server, display = self._announced_server(["Xvfb", "-screen", "0", *(screen or ("1920x1080x24",)),
+        server, display = self._announced_server(["Xvfb", "-screen", "0", *(screen or (self.screen,)),
                                                   "-nolisten", "tcp"])
         if display is None:
             raise RuntimeError("Xvfb did not start")

@@ -52,26 +52,9 @@ namespace {
 std::string point(int x, int y) { return std::to_string(x) + "," + std::to_string(y); }
 }  // namespace
 
-FakeScreen::FakeScreen() : pixels_(kWidth * kHeight * 4, 0) {}
+FakeScreen::FakeScreen() : pixels_(kWidth * kHeight) {}
 
-void FakeScreen::set(int x, int y, platform::Rgb colour) {
-    auto* p = &pixels_[(y * kWidth + x) * 4];
-    p[0] = colour.b;
-    p[1] = colour.g;
-    p[2] = colour.r;
-}
-
-platform::Frame FakeScreen::capture() {
-    ++captures;
-    if (frameClock) frameClock->pass(kFrameSeconds);
-    if (beforeCapture) beforeCapture(*this, captures);
-    if (!captureError.empty()) throw std::runtime_error(captureError);
-    return platform::Frame{kWidth, kHeight, kWidth * 4, pixels_.data()};
-}
-
-void FakeScreen::setAside() {
-    if (onSetAside) onSetAside();
-}
+void FakeScreen::set(int x, int y, platform::Rgb colour) { pixels_.at(y * kWidth + x) = colour; }
 
 platform::Rgb FakeScreen::readPixel(int x, int y) {
     if (!readQueue.empty()) {
@@ -80,7 +63,20 @@ platform::Rgb FakeScreen::readPixel(int x, int y) {
         if (!colour) throw std::runtime_error("XGetImage at (" + point(x, y) + "): BadMatch");
         return *colour;
     }
-    return platform::Frame{kWidth, kHeight, kWidth * 4, pixels_.data()}.at(x, y);
+    return pixelAt(x, y);
+}
+
+platform::Rgb FakeScreen::pixelAt(int x, int y) const {
+    platform::requireOnScreen(x, y, platform::ScreenArea{0, 0, kWidth, kHeight});
+    return pixels_[y * kWidth + x];
+}
+
+platform::Rgb FakeScreen::nextPixel(int x, int y) {
+    ++nextPixels;
+    if (frameClock) frameClock->pass(kFrameSeconds);
+    if (beforeNextPixel) beforeNextPixel(*this, nextPixels);
+    if (!nextPixelError.empty()) throw std::runtime_error(nextPixelError);
+    return pixelAt(x, y);
 }
 
 void FakeInput::moveTo(int x, int y) {
@@ -137,9 +133,8 @@ void FakeProcesses::kill(std::int64_t pid, int exitCode) {
     if (auto error = killErrors.find(pid); error != killErrors.end()) throw error->second;
 }
 
-void FakeProcesses::startSelfAndWait(const std::string& startPath, const std::function<void()>& onceStarted) {
+void FakeProcesses::startSelfAndWait(const std::string& startPath) {
     r_.add("start self " + startPath);
-    if (onceStarted) onceStarted();
     r_.add("wait for the new instance");
 }
 

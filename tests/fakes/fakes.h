@@ -48,8 +48,9 @@ private:
 
 class FakeClock;
 
-// A small screen whose pixels a test sets; beforeCapture may change them for each capture.
-// Each capture takes one frame of a 60 Hz display on frameClock, as a real one waits for it.
+// A small screen whose pixels a test sets; beforeNextPixel may change them before each of the
+// watch's reads. Each nextPixel takes one frame of a 60 Hz display on frameClock, as a real
+// one waits for it, and the fake display shows a new frame at every read.
 class FakeScreen : public platform::Screen {
 public:
     static constexpr int kWidth = 64;
@@ -57,20 +58,19 @@ public:
     static constexpr double kFrameSeconds = 1.0 / 60;
     FakeScreen();
     void set(int x, int y, platform::Rgb colour);
-    platform::Frame capture() override;
     platform::Rgb readPixel(int x, int y) override;
-    void setAside() override;
+    platform::Rgb nextPixel(int x, int y) override;
 
-    int captures = 0;
+    int nextPixels = 0;  // how many nextPixel calls came
     FakeClock* frameClock = nullptr;
-    std::function<void()> onSetAside;
-    std::function<void(FakeScreen&, int captureNumber)> beforeCapture;
-    std::string captureError;                    // when set, capture throws it
+    std::function<void(FakeScreen&, int readNumber)> beforeNextPixel;
+    std::string nextPixelError;  // when set, nextPixel throws it
     // When not empty, readPixel answers these first; an empty entry is a failed read.
     std::deque<std::optional<platform::Rgb>> readQueue;
 
 private:
-    std::vector<std::uint8_t> pixels_;
+    platform::Rgb pixelAt(int x, int y) const;
+    std::vector<platform::Rgb> pixels_;
 };
 
 class FakeInput : public platform::Input {
@@ -117,7 +117,7 @@ public:
     platform::ThisProcess thisProcess() override { return self; }
     void kill(std::int64_t pid, int exitCode) override;
     // Records the start, runs onceStarted and records the wait.
-    void startSelfAndWait(const std::string& startPath, const std::function<void()>& onceStarted) override;
+    void startSelfAndWait(const std::string& startPath) override;
 
     std::vector<platform::ProcessRecord> listed;
     platform::ThisProcess self{100, "Clerivo"};

@@ -95,7 +95,7 @@ int playOldInstance(const char* self, const std::string& change) {
         fs::remove(installed);
     }
     try {
-        platform::posix::LinuxProcesses().startSelfAndWait(self, {});
+        platform::posix::LinuxProcesses().startSelfAndWait(self);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;

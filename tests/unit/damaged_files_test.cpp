@@ -59,11 +59,11 @@ protected:
                             &calibration::targetX4, &calibration::targetY4, &calibration::collectColor8}) {
             value->reset();
         }
-        // The watch, where it starts, ends at its third capture.
-        screen.captureError.clear();
-        screen.captures = 0;
-        screen.beforeCapture = [](fakes::FakeScreen& s, int n) {
-            if (n >= 3) s.captureError = "capture failed";
+        // The watch, where it starts, ends at its third read.
+        screen.nextPixelError.clear();
+        screen.nextPixels = 0;
+        screen.beforeNextPixel = [](fakes::FakeScreen& s, int n) {
+            if (n >= 3) s.nextPixelError = "read failed";
         };
         app::monitorThreadBody();
         Lines monitor = recorder.events;
@@ -110,7 +110,7 @@ TEST_F(DamagedFileTest, WhereWatchingCannotWorkItStopsAndSaysWhy) {
         const Lines events = monitorThenReset();
         EXPECT_EQ(events.back(), stopped(reason));
         EXPECT_EQ(recorder.only("out checking"), Lines{}) << "the watch did not start";
-        EXPECT_EQ(screen.captures, 0);
+        EXPECT_EQ(screen.nextPixels, 0);
         EXPECT_TRUE(readable(events));
     }
 }
@@ -148,7 +148,7 @@ TEST_F(DamagedFileTest, AColourThatCanNeverMatchIsToldOnceAndTheWatchRuns) {
             const Lines events = monitorThenReset();
             EXPECT_EQ(std::count(events.begin(), events.end(), neverMatches(key, shown)), 1);
             EXPECT_EQ(std::count(events.begin(), events.end(), "log[warning] Dialer Not Visible"), 2);
-            EXPECT_EQ(events.back(), stopped("capture failed"));
+            EXPECT_EQ(events.back(), stopped("read failed"));
             EXPECT_TRUE(readable(events));
         }
     }

@@ -1,9 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <stdexcept>
-#include <thread>
-
 #include "app/monitor.h"
 #include "app/restart.h"
 #include "fakes.h"
@@ -59,40 +55,9 @@ TEST_F(MonitorTest, WithoutAFileTheSetupBeginsAndItsFailureIsReported) {
                      "Coordinates\" to set up again."}));
 }
 
-TEST_F(MonitorTest, TheMonitorThreadBeginsOnceTheScreenIsPreparedAndAFailedPreparationChangesNothing) {
-    const std::string file = "targetX3=abc\r\ntargetY3=20\r\ncollectColor6=(4, 5, 6)\r\n";
-    writeFinishedFile(file);
-    app::monitorThreadBody();
-    const Lines unprepared = recorder.events;
-
-    for (const bool fails : {false, true}) {
-        SCOPED_TRACE(fails ? "the preparation fails" : "the preparation succeeds");
-        recorder.events.clear();
-        screen.captureError = fails ? "XShmGetImage of the screen (64x48) failed" : "";
-        // The preparation reads the screen on a thread of its own and takes its time.
-        screen.beforeCapture = [&](fakes::FakeScreen&, int) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            recorder.add("prepared");
-        };
-        const int capturesBefore = screen.captures;
-        app::prepareScreen();
-        app::monitorThreadBody();
-        EXPECT_EQ(screen.captures, capturesBefore + 1);
-        EXPECT_EQ(recorder.events, fakes::concat({{"prepared"}, unprepared}));
-    }
-}
-
-TEST_F(MonitorTest, TheRestartStartsTheExecutableWithTheStartPathAsGivenAndSetsTheScreenAsideBeforeWaiting) {
-    screen.onSetAside = [&] { recorder.add("set the screen aside"); };
+TEST_F(MonitorTest, TheRestartStartsTheExecutableWithTheStartPathAsGivenAndWaits) {
     app::SelfRestart("./relative/Clerivo").restart_script();
-    EXPECT_EQ(recorder.events,
-              (Lines{"start self ./relative/Clerivo", "set the screen aside", "wait for the new instance"}));
-}
-
-TEST_F(MonitorTest, TheRestartWaitsForTheNewInstanceEvenWhenTheScreenCannotBeSetAside) {
-    screen.onSetAside = [] { throw std::runtime_error("XShmDetach failed"); };
-    app::SelfRestart("Clerivo").restart_script();
-    EXPECT_EQ(recorder.events, (Lines{"start self Clerivo", "wait for the new instance"}));
+    EXPECT_EQ(recorder.events, (Lines{"start self ./relative/Clerivo", "wait for the new instance"}));
 }
 
 }  // namespace

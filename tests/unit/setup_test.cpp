@@ -109,7 +109,7 @@ TEST_F(SetupTest, AFullSetupLeadsIntoTheWatch) {
     listener.scripts.push_back({right(10, 12)});
     listener.scripts.push_back({right(40, 30)});
     screen.readQueue = {kHover, kAway, kHover, kAway};
-    screen.captureError = "stop here";
+    screen.nextPixelError = "stop here";
     app::monitorThreadBody();
     const auto& e = recorder.events;
     auto at = [&](const std::string& event) { return std::find(e.begin(), e.end(), event) - e.begin(); };

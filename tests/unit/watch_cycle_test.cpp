@@ -27,14 +27,14 @@ protected:
     }
     void TearDown() override { watch::setNestingLimit(watch::kNestingLimit); }
 
-    // Shows the marker and the button as the given function says for each capture; from
-    // capture number stopAt on, captures fail, which ends the cycle.
+    // Shows the marker and the button as the given function says for each read; from
+    // read number stopAt on, reads fail, which ends the cycle.
     void script(std::function<std::pair<bool, bool>(int)> shown, int stopAt) {
-        screen.beforeCapture = [shown, stopAt](fakes::FakeScreen& s, int n) {
+        screen.beforeNextPixel = [shown, stopAt](fakes::FakeScreen& s, int n) {
             auto [marker, button] = shown(n);
             s.set(10, 12, marker ? kMarker : kElse);
             s.set(40, 30, button ? kButton : kElse);
-            if (n >= stopAt) s.captureError = "capture failed";
+            if (n >= stopAt) s.nextPixelError = "read failed";
         };
     }
 
@@ -60,7 +60,7 @@ TEST_F(WatchCycleTest, MarkerNeverMatchingAlternatesTheMarkerStepsWithoutPause) 
     script([](int) { return std::pair{false, true}; }, 5);
     EXPECT_EQ(runUntilRestart(), concat({kMarkerMiss1, kMarkerMiss2, kMarkerMiss1, kMarkerMiss2,
                                          {"out checking color", "log[warning] Restarting viewer"}}));
-    EXPECT_EQ(screen.captures, 5);
+    EXPECT_EQ(screen.nextPixels, 5);
 }
 
 TEST_F(WatchCycleTest, ButtonNotShowingPausesAndReturnsToTheSameMarkerStep) {
@@ -127,14 +127,14 @@ TEST_F(WatchCycleTest, TheButtonIsPressedOnlyWhileItShowsAndNoButtonOfTheUserIsH
         recorder.events.clear();
         input.heldLooks = c.heldLooks;
         int lookCaptures = 0;
-        screen.captureError.clear();
-        screen.captures = 0;
-        screen.beforeCapture = [&](fakes::FakeScreen& s, int n) {
+        screen.nextPixelError.clear();
+        screen.nextPixels = 0;
+        screen.beforeNextPixel = [&](fakes::FakeScreen& s, int n) {
             s.set(10, 12, kMarker);
             s.set(40, 30, kButton);
             // The marker test that follows the click sequence ends the run.
-            if (recorder.only("out checking color").size() == 2) s.captureError = "end";
-            if (n <= 2 || !s.captureError.empty()) return;
+            if (recorder.only("out checking color").size() == 2) s.nextPixelError = "end";
+            if (n <= 2 || !s.nextPixelError.empty()) return;
             ++lookCaptures;
             s.set(40, 30, c.looks[std::min(static_cast<std::size_t>(n - 3), c.looks.size() - 1)]);
         };
@@ -150,14 +150,14 @@ TEST_F(WatchCycleTest, TheButtonIsPressedOnlyWhileItShowsAndNoButtonOfTheUserIsH
 }
 
 TEST_F(WatchCycleTest, OnlyTheExactColourMatches) {
-    screen.beforeCapture = [](fakes::FakeScreen& s, int n) {
+    screen.beforeNextPixel = [](fakes::FakeScreen& s, int n) {
         s.set(10, 12, {30, 144, 254});
         s.set(11, 12, kMarker);  // the right colour one pixel away changes nothing
-        if (n >= 2) s.captureError = "capture failed";
+        if (n >= 2) s.nextPixelError = "read failed";
     };
     EXPECT_EQ(runUntilRestart(), concat({kMarkerMiss1, {"out checking color too", "log[warning] Restarting viewer"}}));
-    screen.beforeCapture = nullptr;
-    screen.captureError.clear();
+    screen.beforeNextPixel = nullptr;
+    screen.nextPixelError.clear();
     screen.set(10, 12, kMarker);
     EXPECT_TRUE(watch::detect_color_at_pixel2(10, 12, *calibration::collectColor6));
     calibration::collectColor6 = "(30,144,255)";  // stored without the blanks
@@ -172,7 +172,7 @@ TEST_F(WatchCycleTest, AnErrorRestartsOncePerOpenMarkerStepAndGoesOnOutward) {
          it != recorder.events.end(); ++it) {
         ends.push_back(*it);
     }
-    // Four marker steps were open: the one whose capture failed and the three around it.
+    // Four marker steps were open: the one whose read failed and the three around it.
     EXPECT_EQ(ends, concat({{"log[warning] Restarting viewer", "restart"}, {"log[warning] Restarting viewer", "restart"},
                             {"log[warning] Restarting viewer", "restart"}, {"log[warning] Restarting viewer", "restart"}}));
 }

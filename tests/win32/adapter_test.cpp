@@ -32,20 +32,23 @@ using namespace std::chrono_literals;
 // A top-level window of one colour that records the mouse and key messages it gets.
 class ColourWindow {
 public:
-    ColourWindow(COLORREF colour, int x, int y, int width, int height) {
+    ColourWindow(COLORREF colour, int x, int y, int width, int height) : brush_(CreateSolidBrush(colour)) {
         WNDCLASSW type{};
         type.style = CS_DBLCLKS;
         type.lpfnWndProc = &ColourWindow::procedure;
         type.hInstance = GetModuleHandleW(nullptr);
-        type.hbrBackground = CreateSolidBrush(colour);
         type.lpszClassName = L"ColourWindow";
-        RegisterClassW(&type);
+        RegisterClassW(&type);  // fails, harmlessly, for every window after the first
+        // Each window paints its own colour: the class's brush would be the first window's.
         window_ = CreateWindowExW(WS_EX_TOPMOST, L"ColourWindow", L"colour", WS_POPUP | WS_VISIBLE, x, y, width, height,
-                                  nullptr, nullptr, type.hInstance, nullptr);
+                                  nullptr, nullptr, type.hInstance, brush_);
         SetForegroundWindow(window_);
         pump(500ms);
     }
-    ~ColourWindow() { DestroyWindow(window_); }
+    ~ColourWindow() {
+        DestroyWindow(window_);
+        DeleteObject(brush_);
+    }
 
     void pump(std::chrono::milliseconds span) {
         const auto end = std::chrono::steady_clock::now() + span;
@@ -69,6 +72,16 @@ public:
 
 private:
     static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
+        if (message == WM_NCCREATE) {
+            SetWindowLongPtrW(window, GWLP_USERDATA,
+                              reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(l)->lpCreateParams));
+        }
+        if (message == WM_ERASEBKGND) {
+            RECT area;
+            GetClientRect(window, &area);
+            FillRect(reinterpret_cast<HDC>(w), &area, reinterpret_cast<HBRUSH>(GetWindowLongPtrW(window, GWLP_USERDATA)));
+            return 1;
+        }
         if (message == WM_LBUTTONDOWN || message == WM_LBUTTONUP || message == WM_LBUTTONDBLCLK ||
             (message == WM_KEYDOWN && w == VK_ESCAPE)) {
             messages.push_back(message);
@@ -76,21 +89,61 @@ private:
         if (message == WM_KEYDOWN) keyScanCodes.push_back((l >> 16) & 0xff);
         return DefWindowProcW(window, message, w, l);
     }
+    HBRUSH brush_;
     HWND window_;
 };
 
-TEST(Win32Screen, CaptureAndPixelReadGiveExactColours) {
-    ColourWindow blue(RGB(30, 144, 255), 300, 200, 200, 120);
+// Both reads at the four corner pixels of a window placed at (left, top).
+void expectWindowCorners(platform::win32::Win32Screen& screen, int left, int top, int width, int height,
+                         platform::Rgb colour) {
+    for (auto [x, y] : {std::pair{left, top}, {left + width - 1, top}, {left, top + height - 1},
+                        {left + width - 1, top + height - 1}}) {
+        SCOPED_TRACE(platform::pointText(x, y));
+        EXPECT_EQ(screen.readPixel(x, y), colour);
+        EXPECT_EQ(screen.nextPixel(x, y), colour);
+    }
+}
+
+TEST(Win32Screen, EachReadGivesThePixelAsTheScreenShowsItThen) {
     platform::win32::Win32Screen screen;
-    const platform::Frame frame = screen.capture();
-    EXPECT_EQ(frame.width, GetSystemMetrics(SM_CXVIRTUALSCREEN));
-    EXPECT_EQ(frame.height, GetSystemMetrics(SM_CYVIRTUALSCREEN));
-    EXPECT_EQ(frame.left, GetSystemMetrics(SM_XVIRTUALSCREEN));
-    EXPECT_EQ(frame.top, GetSystemMetrics(SM_YVIRTUALSCREEN));
-    EXPECT_EQ(frame.at(400, 260), (platform::Rgb{30, 144, 255}));
-    EXPECT_EQ(screen.readPixel(400, 260), (platform::Rgb{30, 144, 255}));
-    EXPECT_THROW(frame.at(frame.width, 0), std::out_of_range);
-    EXPECT_THROW(screen.readPixel(-5, -5), std::runtime_error);
+    {
+        ColourWindow blue(RGB(30, 144, 255), 300, 200, 200, 120);
+        expectWindowCorners(screen, 300, 200, 200, 120, {30, 144, 255});
+        // Another window over it: the next read sees it, nothing is kept.
+        ColourWindow green(RGB(22, 163, 74), 300, 200, 200, 120);
+        expectWindowCorners(screen, 300, 200, 200, 120, {22, 163, 74});
+    }
+    // A point outside the virtual screen (every monitor) names itself and the screen.
+    const platform::ScreenArea area{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+                                    GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+    const std::string origin = area.left == 0 && area.top == 0 ? "" : " from " + platform::pointText(area.left, area.top);
+    for (auto [x, y] : {std::pair{area.left + area.width, 0}, {area.left - 1, 0}, {0, area.top + area.height}}) {
+        try {
+            screen.nextPixel(x, y);
+            ADD_FAILURE() << "no error at " << platform::pointText(x, y);
+        } catch (const std::out_of_range& error) {
+            EXPECT_EQ(error.what(), "point " + platform::pointText(x, y) + " is outside the " +
+                                        std::to_string(area.width) + "x" + std::to_string(area.height) + " screen" +
+                                        origin);
+        }
+    }
+}
+
+// Where the desktop has a monitor left of the primary, its pixels are at negative x.
+TEST(Win32Screen, AMonitorLeftOfThePrimaryIsReadAtNegativeCoordinates) {
+    const int left = GetSystemMetrics(SM_XVIRTUALSCREEN);
+    if (left >= 0) {
+        GTEST_SKIP() << "this desktop has no monitor left of the primary: its screen spans "
+                     << GetSystemMetrics(SM_CXVIRTUALSCREEN) << "x" << GetSystemMetrics(SM_CYVIRTUALSCREEN) << " from "
+                     << platform::pointText(left, GetSystemMetrics(SM_YVIRTUALSCREEN)) << ", "
+                     << GetSystemMetrics(SM_CMONITORS) << " monitor(s)";
+    }
+    platform::win32::Win32Screen screen;
+    ColourWindow blue(RGB(30, 144, 255), left + 40, 100, 200, 120);
+    RECT placed;
+    GetWindowRect(blue.handle(), &placed);
+    EXPECT_EQ(placed.left, left + 40);
+    expectWindowCorners(screen, left + 40, 100, 200, 120, {30, 144, 255});
 }
 
 TEST(Win32Input, ADoubleClickArrivesAsADoubleClickAndEscapeAsAKey) {

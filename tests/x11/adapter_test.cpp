@@ -9,7 +9,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
 #include <X11/keysym.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,6 +36,13 @@
 #include "platform/x11/mouse_listener.h"
 #include "platform/x11/screen.h"
 #include "platform/x11/services.h"
+
+namespace platform {
+// A colour in a failed expectation, as the program writes colours.
+void PrintTo(const Rgb& colour, std::ostream* out) {
+    *out << "(" << int(colour.r) << ", " << int(colour.g) << ", " << int(colour.b) << ")";
+}
+}  // namespace platform
 
 namespace {
 
@@ -170,73 +179,215 @@ private:
 
 using X11AdapterTest = ::testing::Test;
 
-TEST_F(X11AdapterTest, CaptureAndPixelReadGiveExactColours) {
-    ColourWindow blue(0x1e90ff, 200, 120);
+TEST_F(X11AdapterTest, EachReadGivesThePixelAsTheScreenShowsItThen) {
+    ColourWindow window(0x1e90ff, 200, 120);
     platform::x11::X11Screen screen;
-    const platform::Frame frame = screen.capture();
-    Display* display = blue.display();
-    EXPECT_EQ(frame.width, DisplayWidth(display, DefaultScreen(display)));
-    EXPECT_EQ(frame.height, DisplayHeight(display, DefaultScreen(display)));
-    EXPECT_EQ(frame.at(blue.centreX(), blue.centreY()), (platform::Rgb{30, 144, 255}));
-    EXPECT_EQ(screen.readPixel(blue.centreX(), blue.centreY()), (platform::Rgb{30, 144, 255}));
+    const int x = window.centreX();
+    const int y = window.centreY();
+    EXPECT_EQ(screen.readPixel(x, y), (platform::Rgb{30, 144, 255}));
+    EXPECT_EQ(screen.nextPixel(x, y), (platform::Rgb{30, 144, 255}));
+    // Repainted between two reads: the next read sees the new colour, nothing is kept.
+    XSetWindowBackground(window.display(), window.window(), 0x16a34a);
+    XClearWindow(window.display(), window.window());
+    XSync(window.display(), False);
+    EXPECT_EQ(screen.nextPixel(x, y), (platform::Rgb{22, 163, 74}));
+    EXPECT_EQ(screen.readPixel(x, y), (platform::Rgb{22, 163, 74}));
 }
 
-// This process's shared-memory segments that remain.
-int sharedSegmentsOfThisProcess() {
-    std::ifstream in("/proc/sysvipc/shm");
-    std::string line;
-    std::getline(in, line);  // the header
-    int count = 0;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string key, id, perms, size, creator;
-        fields >> key >> id >> perms >> size >> creator;
-        if (creator == std::to_string(::getpid())) ++count;
-    }
-    return count;
-}
-
-TEST_F(X11AdapterTest, SettingTheScreenAsideGivesBackItsSegmentOnlyOnTheCapturingThread) {
-    ColourWindow blue(0x1e90ff, 200, 120);
-    platform::x11::X11Screen screen;
-    screen.capture();
-    const int segments = sharedSegmentsOfThisProcess();
-    ASSERT_GE(segments, 1);
-    // Another thread may not take the image from under a capture.
-    std::thread([&] { screen.setAside(); }).join();
-    EXPECT_EQ(sharedSegmentsOfThisProcess(), segments);
-    screen.setAside();
-    EXPECT_EQ(sharedSegmentsOfThisProcess(), segments - 1);
-    screen.setAside();
-    // The next capture makes the image again.
-    const platform::Frame frame = screen.capture();
-    EXPECT_EQ(frame.at(blue.centreX(), blue.centreY()), (platform::Rgb{30, 144, 255}));
-    EXPECT_EQ(sharedSegmentsOfThisProcess(), segments);
-}
-
-// The X error itself is named, so the trap caught it with Qt's handler installed before
-// (XGetImage also gives no image without the trap, but nothing would say why).
-void expectReadPixelNamesItsError(platform::x11::X11Screen& screen) {
-    try {
-        screen.readPixel(-3, 5000);
-        ADD_FAILURE() << "no error";
-    } catch (const std::runtime_error& error) {
-        EXPECT_NE(std::string(error.what()).find("XGetImage at (-3, 5000): BadMatch"), std::string::npos)
-            << error.what();
+// A point outside the screen fails with its own kind of error, which names the point and the
+// screen's size, from either read, on any thread's connection.
+void expectOutsideTheScreen(platform::x11::X11Screen& screen, int width, int height) {
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    for (auto [x, y] : {std::pair{width, 5}, {-1, 5}, {5, height}, {-3, 5000}}) {
+        const std::string message = "point " + platform::pointText(x, y) + " is outside the " + size + " screen";
+        for (bool paced : {false, true}) {
+            try {
+                paced ? screen.nextPixel(x, y) : screen.readPixel(x, y);
+                ADD_FAILURE() << "no error for " << message;
+            } catch (const std::out_of_range& error) {
+                EXPECT_EQ(error.what(), message);
+            }
+        }
     }
 }
 
-TEST_F(X11AdapterTest, PointsOutsideTheScreenAreErrorsThatNameTheCall) {
+TEST_F(X11AdapterTest, PointsOutsideTheScreenAreErrorsThatNameThePointAndTheScreensSize) {
     platform::x11::X11Screen screen;
-    const int width = screen.capture().width;
-    EXPECT_THROW(screen.capture().at(width, 5), std::out_of_range);
-    EXPECT_THROW(screen.capture().at(-1, 5), std::out_of_range);
-    expectReadPixelNamesItsError(screen);
+    Display* display = platform::x11::threadConnection();
+    const int width = DisplayWidth(display, DefaultScreen(display));
+    const int height = DisplayHeight(display, DefaultScreen(display));
+    expectOutsideTheScreen(screen, width, height);
     // On a thread and a connection of its own, as the monitor thread reads.
-    std::thread([&] { expectReadPixelNamesItsError(screen); }).join();
+    std::thread([&] { expectOutsideTheScreen(screen, width, height); }).join();
     // The process goes on, and so do its connections.
     ColourWindow blue(0x1e90ff, 60, 60);
     EXPECT_EQ(screen.readPixel(blue.centreX(), blue.centreY()), (platform::Rgb{30, 144, 255}));
+    EXPECT_EQ(screen.readPixel(width - 1, height - 1), screen.nextPixel(width - 1, height - 1));
+}
+
+// An Xvfb of its own with a screen of the given size and depth, and no window manager, so
+// that windows stay where they are made; ended by its process id.
+class OwnXvfb {
+public:
+    OwnXvfb(int width, int height, int depth) {
+        int announce[2];
+        EXPECT_EQ(::pipe(announce), 0);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(announce[0]);
+            // Quiet: it says aloud each display number it finds taken.
+            const int quiet = ::open("/dev/null", O_WRONLY);
+            ::dup2(quiet, STDOUT_FILENO);
+            ::dup2(quiet, STDERR_FILENO);
+            const std::string fd = std::to_string(announce[1]);
+            const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+                     static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(announce[1]);
+        char number[16] = {};
+        const ssize_t got = ::read(announce[0], number, sizeof number - 1);
+        ::close(announce[0]);
+        if (got > 0) name_ = ":" + std::string(number, std::strcspn(number, "\n"));
+    }
+    ~OwnXvfb() {
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    const std::string& name() const { return name_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string name_;  // empty when the server did not start
+};
+
+// Runs the body on a thread of its own, whose connections go to the named display.
+template <class Body>
+void onDisplay(const std::string& name, Body body) {
+    const std::string before = std::getenv("DISPLAY");
+    ::setenv("DISPLAY", name.c_str(), 1);
+    std::thread(body).join();
+    ::setenv("DISPLAY", before.c_str(), 1);
+}
+
+// Changes the size of the root window of the screen that `display` shows, through its one
+// output, as a monitor unplugged or a lower resolution does. The mode made for a smaller size
+// lives as long as `display`.
+void resizeScreen(Display* display, int width, int height) {
+    Window root = DefaultRootWindow(display);
+    XRRScreenResources* resources = XRRGetScreenResources(display, root);
+    XRROutputInfo* output = XRRGetOutputInfo(display, resources, resources->outputs[0]);
+    const RRCrtc crtc = output->crtc != 0 ? output->crtc : output->crtcs[0];
+    RRMode mode = 0;
+    for (int i = 0; i < resources->nmode; ++i) {
+        if (static_cast<int>(resources->modes[i].width) == width && static_cast<int>(resources->modes[i].height) == height) {
+            mode = resources->modes[i].id;
+        }
+    }
+    if (mode == 0) {
+        std::string name = std::to_string(width) + "x" + std::to_string(height);
+        XRRModeInfo made{};
+        made.width = width;
+        made.height = height;
+        made.hTotal = width;
+        made.vTotal = height;
+        made.dotClock = 60ul * width * height;
+        made.name = name.data();
+        made.nameLength = static_cast<unsigned>(name.size());
+        mode = XRRCreateMode(display, root, &made);
+        XRRAddOutputMode(display, resources->outputs[0], mode);
+    }
+    const int millimetresWide = DisplayWidthMM(display, DefaultScreen(display));
+    const int millimetresHigh = DisplayHeightMM(display, DefaultScreen(display));
+    XGrabServer(display);
+    XRRSetCrtcConfig(display, resources, crtc, CurrentTime, 0, 0, 0, RR_Rotate_0, nullptr, 0);
+    XRRSetScreenSize(display, root, width, height, millimetresWide, millimetresHigh);
+    XRRSetCrtcConfig(display, resources, crtc, CurrentTime, 0, 0, mode, RR_Rotate_0, &resources->outputs[0], 1);
+    XUngrabServer(display);
+    XSync(display, False);
+    XRRFreeOutputInfo(output);
+    XRRFreeScreenResources(resources);
+}
+
+struct Corner {
+    int x;
+    int y;
+    unsigned long pixel;     // as the screen stores it
+    platform::Rgb expected;  // each channel scaled from its bits to 0..255, to the nearest step
+};
+
+// One-pixel windows at the corners, then both reads at each corner.
+void expectCorners(Display* display, platform::x11::X11Screen& screen, const std::vector<Corner>& corners) {
+    for (const Corner& c : corners) {
+        Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), c.x, c.y, 1, 1, 0, 0, c.pixel);
+        XMapRaised(display, window);
+    }
+    XSync(display, False);
+    for (const Corner& c : corners) {
+        SCOPED_TRACE(platform::pointText(c.x, c.y));
+        EXPECT_EQ(screen.readPixel(c.x, c.y), c.expected);
+        EXPECT_EQ(screen.nextPixel(c.x, c.y), c.expected);
+    }
+}
+
+// Each format that Xvfb offers with colour masks (it has no depth 32; depth 24 and 30 take
+// 32 bits a pixel, 15 and 16 take 16), read at the four corners of a screen, after it shrank
+// and after it grew back, on one long-lived connection, as the watch reads. The guided setup's
+// read and the watch's give the same colour, so what the setup stores the watch can match.
+TEST(X11ScreenFormats, EachDepthReadsKnownPixelsAtTheCornersAsTheScreenShrinksAndGrows) {
+    struct Case {
+        int depth;
+        std::vector<unsigned long> pixels;  // top left, top right, bottom left, bottom right
+        std::vector<platform::Rgb> expected;
+    };
+    const Case cases[] = {
+        {16, {0xffff, 0xf800, 0x8410, 0x1800}, {{255, 255, 255}, {255, 0, 0}, {132, 130, 132}, {25, 0, 0}}},
+        {15, {0x7fff, 0x7c00, 0x4210, 0x0c00}, {{255, 255, 255}, {255, 0, 0}, {132, 132, 132}, {25, 0, 0}}},
+        {24, {0xffffff, 0x1e90ff, 0x010203, 0x0000ff}, {{255, 255, 255}, {30, 144, 255}, {1, 2, 3}, {0, 0, 255}}},
+        {30, {0x3fffffff, 0x20040001, 0x3ff00000, 0x000003ff}, {{255, 255, 255}, {128, 64, 0}, {255, 0, 0}, {0, 0, 255}}},
+    };
+    constexpr int kWidth = 320, kHeight = 200, kSmallWidth = 160, kSmallHeight = 120;
+    auto corners = [](const Case& c, int width, int height) {
+        const std::pair<int, int> at[] = {{0, 0}, {width - 1, 0}, {0, height - 1}, {width - 1, height - 1}};
+        std::vector<Corner> found;
+        for (std::size_t i = 0; i < 4; ++i) found.push_back({at[i].first, at[i].second, c.pixels[i], c.expected[i]});
+        return found;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("depth " + std::to_string(c.depth));
+        OwnXvfb server(kWidth, kHeight, c.depth);
+        ASSERT_FALSE(server.name().empty()) << "Xvfb did not start";
+        onDisplay(server.name(), [&] {
+            Display* display = platform::x11::openConnection();
+            ASSERT_EQ(DefaultDepth(display, DefaultScreen(display)), c.depth);
+            platform::x11::X11Screen screen;
+            expectCorners(display, screen, corners(c, kWidth, kHeight));
+            expectOutsideTheScreen(screen, kWidth, kHeight);
+            resizeScreen(display, kSmallWidth, kSmallHeight);
+            expectCorners(display, screen, corners(c, kSmallWidth, kSmallHeight));
+            expectOutsideTheScreen(screen, kSmallWidth, kSmallHeight);
+            resizeScreen(display, kWidth, kHeight);
+            expectCorners(display, screen, corners(c, kWidth, kHeight));
+            expectOutsideTheScreen(screen, kWidth, kHeight);
+            XCloseDisplay(display);
+        });
+    }
+}
+
+// A screen whose colours are in a colour map gives a clear error, never a wrong colour.
+TEST(X11ScreenFormats, AScreenWithoutColourMasksIsAnErrorThatSaysSo) {
+    OwnXvfb server(64, 48, 8);
+    ASSERT_FALSE(server.name().empty()) << "Xvfb did not start";
+    onDisplay(server.name(), [&] {
+        platform::x11::X11Screen screen;
+        try {
+            screen.readPixel(3, 4);
+            ADD_FAILURE() << "no error";
+        } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), "XGetImage at (3, 4): unsupported screen format, depth 8 without colour masks");
+        }
+    });
 }
 
 int countedErrors = 0;
@@ -413,9 +564,7 @@ TEST(LinuxProcesses, StartSelfPassesTheStartPathAndWaits) {
     const auto report = std::filesystem::temp_directory_path() / ("restart-report-" + std::to_string(::getpid()));
     ::setenv("RESTART_REPORT", report.c_str(), 1);
     platform::posix::LinuxProcesses processes;
-    int onceStarted = 0;
-    processes.startSelfAndWait("./relative/start-path", [&] { ++onceStarted; });
-    EXPECT_EQ(onceStarted, 1);
+    processes.startSelfAndWait("./relative/start-path");
     std::ifstream in(report);
     std::string argc, argument, cwd;
     std::getline(in, argc);
@@ -481,25 +630,21 @@ protected:
     }
 };
 
-TEST_F(XorgDisplay, TheCaptureFollowsTheRootWindowsSizeWithOneSegment) {
+TEST_F(XorgDisplay, TheReadFollowsTheRootWindowsSize) {
     // Inside the smallest size below.
     ColourWindow blue(0x1e90ff, 200, 120, 0, std::pair{300, 200});
     ASSERT_LT(blue.centreX(), 1280);
     ASSERT_LT(blue.centreY(), 720);
     platform::x11::X11Screen screen;
-    const platform::Frame first = screen.capture();
-    EXPECT_EQ(first.width, 3840);
-    EXPECT_EQ(first.height, 1080);
-    const int segments = sharedSegmentsOfThisProcess();
+    EXPECT_EQ(screen.nextPixel(blue.centreX(), blue.centreY()), (platform::Rgb{30, 144, 255}));
+    expectOutsideTheScreen(screen, 3840, 1080);
     // Smaller (a monitor unplugged), smaller again, then back.
     for (auto [width, height] : {std::pair{1920, 1080}, {1280, 720}, {3840, 1080}}) {
         SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
         run("xrandr -s " + std::to_string(width) + "x" + std::to_string(height));
-        const platform::Frame frame = screen.capture();
-        EXPECT_EQ(frame.width, width);
-        EXPECT_EQ(frame.height, height);
-        EXPECT_EQ(frame.at(blue.centreX(), blue.centreY()), (platform::Rgb{30, 144, 255}));
-        EXPECT_EQ(sharedSegmentsOfThisProcess(), segments);
+        EXPECT_EQ(screen.nextPixel(blue.centreX(), blue.centreY()), (platform::Rgb{30, 144, 255}));
+        EXPECT_NO_THROW(screen.nextPixel(width - 1, height - 1));
+        expectOutsideTheScreen(screen, width, height);
     }
 }
 
