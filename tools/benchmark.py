@@ -311,7 +311,7 @@ def restarts(bench):
         print_gaps("blind gap at each of {} restarts, the old instance's last reading of the screen to the new "
                    "instance's first (its first marker test):", capture_gaps(marks))
     print_gaps("the same from line to line, the old instance's last marker test line to the new instance's first "
-               "(each line comes before its capture):", blind_gaps(output))
+               "(each line comes before its read of the screen):", blind_gaps(output))
     sizes = [memory[pid] for pid in sorted(memory)]
     print(f"resident memory of each instance, in order: {', '.join(f'{m:.0f}' for m in sizes)} MB")
     print("major page faults of each instance over its life (pages it waited for the disk to read), in order: "
@@ -333,8 +333,8 @@ def print_gaps(title, gaps):
 
 
 def capture_gaps(marks):
-    """From each old instance's last capture, which it marks as it starts the new one, to the
-    new instance's first marker test capture."""
+    """From each old instance's last read of the screen, which it marks as it starts the new
+    one, to the new instance's first marker test read."""
     gaps, last = [], None
     for stamp, name in marks:
         if name == "last-capture":
