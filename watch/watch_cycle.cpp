@@ -18,13 +18,48 @@ using Step = void (*)();
 using platform::say;
 void pause(double seconds) { platform::clock().sleep(seconds); }
 
-// The ColorText of the pixel at a screen point, read fresh from the display's next frame.
-std::string colourAt(int x, int y) {
-    NestingLevel level;
-    return calibration::colorText(platform::screen().nextPixel(x, y));
+// How often the watch looks again while the screen cannot show a point, in seconds.
+constexpr double kUnshownPointLookSeconds = 1.0;
+
+// Waits, without a click and without a restart, while the user's desktop is not the one
+// shown (the workstation locked, a remote session cut off, a secure desktop): nothing can be
+// read from it or clicked on it. Says so once, and once that watching resumes.
+void waitForTheUsersDesktop() {
+    if (platform::screen().showsTheUsersDesktop()) return;
+    platform::window().log("The desktop is locked or not shown: waiting until it is back", "warning");
+    while (!platform::screen().showsTheUsersDesktop()) pause(kUnshownPointLookSeconds);
+    platform::window().log("The desktop is back: watching resumes", "info");
 }
 
-bool colourTest(int x, int y, const std::string& target_color) { return colourAt(x, y) == target_color; }
+// The ColorText of the pixel at a screen point, read fresh from the display's next frame.
+// While the screen does not hold the point (a monitor unplugged, the resolution lowered, a
+// laptop undocked) the watch waits, without a click and without a restart, until it holds it
+// again: saying once which point and the screen's size, and once that watching resumes.
+std::string colourAt(int x, int y, const char* whose) {
+    NestingLevel level;
+    waitForTheUsersDesktop();
+    try {
+        return calibration::colorText(platform::screen().nextPixel(x, y));
+    } catch (const std::out_of_range& outside) {
+        platform::window().log(std::string(whose) + ": " + outside.what() + "; waiting until the screen holds it",
+                               "warning");
+    }
+    for (;;) {
+        pause(kUnshownPointLookSeconds);
+        waitForTheUsersDesktop();
+        try {
+            const std::string seen = calibration::colorText(platform::screen().nextPixel(x, y));
+            platform::window().log(std::string(whose) + ": the screen holds " + platform::pointText(x, y) +
+                                       " again; watching resumes",
+                                   "info");
+            return seen;
+        } catch (const std::out_of_range&) {
+        }
+    }
+}
+
+constexpr const char* kMarker = "The dialer marker";
+constexpr const char* kButton = "The default button";
 
 // How long the click waits for a button that shows neither of its colours (a button fading
 // into its hover colour), and for the user to let go of a mouse button, in seconds.
@@ -49,7 +84,7 @@ bool buttonStillShows(int x, int y) {
     const std::optional<std::string>& hover = calibration::collectColor7;
     const double since = platform::clock().now();
     do {
-        const std::string seen = colourAt(x, y);
+        const std::string seen = colourAt(x, y, kButton);
         if (seen == away || seen == hover) return true;
     } while (platform::clock().now() - since < kButtonFadeSeconds);
     return false;
@@ -143,8 +178,12 @@ void checkColor2() { markerStep("checking color too", callBackBlueButton, checkC
 void callBackBlueButton2() { buttonStep(false, checkColor); }
 void callBackBlueButton() { buttonStep(true, checkColor2); }
 
-bool detect_color_at_pixel2(int x, int y, const std::string& target_color) { return colourTest(x, y, target_color); }
-bool detect_color_at_pixel3(int x, int y, const std::string& target_color) { return colourTest(x, y, target_color); }
+bool detect_color_at_pixel2(int x, int y, const std::string& target_color) {
+    return colourAt(x, y, kMarker) == target_color;
+}
+bool detect_color_at_pixel3(int x, int y, const std::string& target_color) {
+    return colourAt(x, y, kButton) == target_color;
+}
 
 int wholeNumber(const std::optional<std::string>& value, const char* name) {
     const std::string& text = calibration::valueOf(value, name);

@@ -68,6 +68,15 @@ Rgb Win32Screen::readPixel(int x, int y) {
     return Rgb{bits_[2], bits_[1], bits_[0]};
 }
 
+bool Win32Screen::showsTheUsersDesktop() {
+    HDESK desktop = OpenInputDesktop(0, FALSE, DESKTOP_READOBJECTS);
+    if (desktop == nullptr) return false;
+    wchar_t name[64] = {};
+    const bool named = GetUserObjectInformationW(desktop, UOI_NAME, name, sizeof name, nullptr);
+    CloseDesktop(desktop);
+    return named && std::wstring(name) == L"Default";
+}
+
 Rgb Win32Screen::nextPixel(int x, int y) {
     if (!paced_) {
         pacer_.setRefreshRate(GetDeviceCaps(ScreenDc().dc, VREFRESH));  // 0 or 1 when unknown

@@ -15,6 +15,10 @@ public:
     ~Win32Screen() override;
     Rgb readPixel(int x, int y) override;
     Rgb nextPixel(int x, int y) override;
+    // The input desktop is the user's when it can be opened and is named "Default"; while
+    // the workstation is locked, a remote session is cut off or a secure desktop (UAC, Ctrl+
+    // Alt+Del) shows, it cannot be opened or has another name.
+    bool showsTheUsersDesktop() override;
 
 private:
     void attach(HDC screen);

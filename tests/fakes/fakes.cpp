@@ -67,8 +67,14 @@ platform::Rgb FakeScreen::readPixel(int x, int y) {
 }
 
 platform::Rgb FakeScreen::pixelAt(int x, int y) const {
-    platform::requireOnScreen(x, y, platform::ScreenArea{0, 0, kWidth, kHeight});
+    platform::requireOnScreen(x, y, area);
     return pixels_[y * kWidth + x];
+}
+
+bool FakeScreen::showsTheUsersDesktop() {
+    if (hiddenDesktopLooks == 0) return true;
+    --hiddenDesktopLooks;
+    return false;
 }
 
 platform::Rgb FakeScreen::nextPixel(int x, int y) {

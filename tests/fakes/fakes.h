@@ -61,7 +61,11 @@ public:
     platform::Rgb readPixel(int x, int y) override;
     platform::Rgb nextPixel(int x, int y) override;
 
-    int nextPixels = 0;  // how many nextPixel calls came
+    bool showsTheUsersDesktop() override;
+
+    platform::ScreenArea area{0, 0, kWidth, kHeight};  // what the screen holds now
+    int hiddenDesktopLooks = 0;  // how many looks from now on find the user's desktop not shown
+    int nextPixels = 0;          // how many nextPixel calls came
     FakeClock* frameClock = nullptr;
     std::function<void(FakeScreen&, int readNumber)> beforeNextPixel;
     std::string nextPixelError;  // when set, nextPixel throws it

@@ -149,6 +149,36 @@ TEST_F(WatchCycleTest, TheButtonIsPressedOnlyWhileItShowsAndNoButtonOfTheUserIsH
     }
 }
 
+// A point the screen does not hold (a monitor unplugged, the resolution lowered) and a desktop
+// that is not the user's (locked, a remote session cut off) make the watch wait, saying so
+// once, with no restart and no click; it goes on where it stood once they are back.
+TEST_F(WatchCycleTest, AScreenThatCannotShowThePointMakesTheWatchWaitWithoutARestart) {
+    script([this](int n) {
+        if (n == 2) screen.area.width = 32;  // the button's point (40, 30) goes off the screen
+        if (n == 5) screen.area.width = fakes::FakeScreen::kWidth;
+        return std::pair{true, false};
+    }, 7);
+    EXPECT_EQ(runUntilRestart(),
+              concat({{"out checking color", "log[success] Dialer Visible",
+                       "log[warning] The default button: point (40, 30) is outside the 32x48 screen; waiting until the "
+                       "screen holds it",
+                       "sleep 1", "sleep 1", "sleep 1",
+                       "log[info] The default button: the screen holds (40, 30) again; watching resumes",
+                       "log[info] Default Button Not Visible", "sleep 0.3", "out checking color",
+                       "log[success] Dialer Visible", "log[warning] Restarting viewer"}}));
+
+    recorder.events.clear();
+    screen.nextPixelError.clear();
+    screen.nextPixels = 0;
+    screen.hiddenDesktopLooks = 3;
+    script([](int) { return std::pair{true, false}; }, 3);
+    EXPECT_EQ(runUntilRestart(),
+              concat({{"out checking color", "log[warning] The desktop is locked or not shown: waiting until it is back",
+                       "sleep 1", "sleep 1", "log[info] The desktop is back: watching resumes",
+                       "log[success] Dialer Visible", "log[info] Default Button Not Visible", "sleep 0.3",
+                       "out checking color", "log[warning] Restarting viewer"}}));
+}
+
 TEST_F(WatchCycleTest, OnlyTheExactColourMatches) {
     screen.beforeNextPixel = [](fakes::FakeScreen& s, int n) {
         s.set(10, 12, {30, 144, 254});

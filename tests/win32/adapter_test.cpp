@@ -130,6 +130,12 @@ TEST(Win32Screen, EachReadGivesThePixelAsTheScreenShowsItThen) {
 }
 
 // Where the desktop has a monitor left of the primary, its pixels are at negative x.
+TEST(Win32Screen, TheDesktopOfAnUnlockedSessionIsTheUsers) {
+    // Wine has no lock screen or secure desktop to switch to: only the desktop as the user
+    // has it can be shown here.
+    EXPECT_TRUE(platform::win32::Win32Screen().showsTheUsersDesktop());
+}
+
 TEST(Win32Screen, AMonitorLeftOfThePrimaryIsReadAtNegativeCoordinates) {
     const int left = GetSystemMetrics(SM_XVIRTUALSCREEN);
     if (left >= 0) {
