@@ -132,6 +132,7 @@ void FakeProcesses::kill(std::int64_t pid, int exitCode) {
 
 void FakeProcesses::startSelfAndWait(const std::string& startPath, const std::function<void()>& onceStarted) {
     r_.add("start self " + startPath);
+    if (!startError.empty()) throw std::runtime_error(startError);
     if (onceStarted) onceStarted();
     r_.add("wait for the new instance");
 }
