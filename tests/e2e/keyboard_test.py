@@ -50,13 +50,22 @@ class KeyboardTest(EndToEndTest):
 
         expected = "".join(typed)
         received = lambda: "".join(line[len("typed "):] for line in arrived.texts() if line.startswith("typed "))
-        # The last keys arrive within moments; keys that went elsewhere never do.
-        end, count = time.monotonic() + 30, -1
-        while len(received()) < len(expected) and len(received()) != count and time.monotonic() < end:
-            count = len(received())
-            time.sleep(2.0)
-        self.assertEqual(received(), expected,
-                         f"{len(expected) - len(received())} of {len(expected)} keys did not arrive in the notes window")
+        # The last keys arrive within moments, later on a busy machine; keys that went
+        # elsewhere never do.
+        end = time.monotonic() + 30
+        while len(received()) < len(expected) and time.monotonic() < end:
+            time.sleep(0.2)
+        if received() != expected:
+            # When and where the keyboard went, beside the starts.
+            began = arrived.lines[0][0]
+            told = [(round(stamp - began, 1), line) for stamp, line in arrived.lines if not line.startswith("typed ")]
+            told += [(round(stamp - began, 1), line[:40]) for stamp, line in output.lines
+                     if line.startswith(("Killing old process", "passing to check coords"))]
+            lost_from = next((i for i, (a, b) in enumerate(zip(received(), expected)) if a != b),
+                             min(len(received()), len(expected)))
+            self.fail(f"{len(expected) - len(received())} of {len(expected)} keys did not arrive in the notes "
+                      f"window, the first at {lost_from}; the keyboard is now with "
+                      f"{self.x('xdotool', 'getwindowfocus', 'getwindowname').strip()!r}; {sorted(told)}")
         self.assertGreater(len(expected), 2000)
         self.assertNotIn("inactive", arrived.texts())
         self.assertEqual(self.x("xdotool", "getwindowfocus", "getwindowname").strip(), "Call Notes")
