@@ -28,6 +28,8 @@
 #if defined(CLERIVO_PLATFORM_X11)
 #include <fontconfig/fontconfig.h>
 
+#include <csignal>
+
 #include "platform/x11/connection.h"
 #include "platform/x11/services.h"
 namespace chosen = platform::x11;
@@ -42,6 +44,9 @@ void windowWork() {
 }
 
 void beforeApplication() {
+    // Standard output is only for whoever watches the diagnostic lines: when it is a pipe
+    // whose reader went away, a line is dropped rather than the process ended.
+    std::signal(SIGPIPE, SIG_IGN);
     // Said plainly, rather than by Qt's abort, when the display is not there (it may have
     // gone while the instance before started this one).
     platform::x11::requireDisplay();
@@ -127,6 +132,10 @@ int main(int argc, char** argv) {
         static app::SelfRestart restart(QCoreApplication::arguments().value(0).toStdString());
         services.restart = &restart;
         QWidget window;
+        // The agent types in other windows while Clerivo starts, once a minute at each restart:
+        // the window shows itself without taking the keyboard (set before its native window
+        // exists, which takes the attribute when it is made).
+        window.setAttribute(Qt::WA_ShowWithoutActivating);
         root = &window;
         AudioMonitorGUI built(root, artwork);
         gui = &built;

@@ -91,8 +91,10 @@ const std::string& valueOf(const std::optional<std::string>& value, const char* 
 }
 
 fs::path SCRIPT_DIR() {
+    // An empty LOCALAPPDATA names no directory: taken as it is, it would put the data in
+    // whatever directory the program was started from.
     const auto localAppData = platform::files().environmentPath("LOCALAPPDATA");
-    fs::path root = localAppData ? *localAppData : platform::files().homeDirectory();
+    fs::path root = localAppData && !localAppData->empty() ? *localAppData : platform::files().homeDirectory();
     fs::path dir = root / "Clerivo";
     std::error_code error;
     if (fs::is_directory(dir, error)) return dir;
@@ -125,9 +127,17 @@ void writeWholeFile(const fs::path& path, const std::string& content) {
     // desktops of one user, or two starts writing the icon) never write into one file.
     fs::path inProgress = path;
     inProgress += "." + std::to_string(platform::processes().thisProcess().pid) + ".partial";
-    writeText(inProgress, std::ios::trunc, content);
-    platform::files().syncFileToDisk(inProgress);
-    platform::files().replaceFile(inProgress, path);
+    try {
+        writeText(inProgress, std::ios::trunc, content);
+        platform::files().syncFileToDisk(inProgress);
+        platform::files().replaceFile(inProgress, path);
+    } catch (...) {
+        // A start that fails here (a full disk, a directory in the file's place) is tried again
+        // at every restart: each would leave its file behind.
+        std::error_code ignored;
+        fs::remove(inProgress, ignored);
+        throw;
+    }
 }
 
 bool coordsFileExists() { return fs::exists(completed_coords_path()); }

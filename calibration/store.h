@@ -24,7 +24,7 @@ const std::string& valueOf(const std::optional<std::string>& value, const char* 
 
 using Entry = std::pair<std::string, std::string>;
 
-// The data directory: "Clerivo" under LOCALAPPDATA when that is set (even empty), else
+// The data directory: "Clerivo" under LOCALAPPDATA when that is set and not empty, else
 // under the home directory. Resolved afresh and created when missing at every call.
 std::filesystem::path SCRIPT_DIR();
 std::filesystem::path creating_coords_path();
@@ -38,7 +38,7 @@ bool coordsFileExists();
 
 // Replaces a file with this content in one step: written whole and synced under another name,
 // then renamed over it, so that a reader, another instance included, or a power cut sees the
-// old file or the new one, never part of one.
+// old file or the new one, never part of one. A write that fails leaves no file of its own.
 void writeWholeFile(const std::filesystem::path& path, const std::string& content);
 void removeCoordsFile();
 void load_global_variables_from_file(const std::filesystem::path& path);

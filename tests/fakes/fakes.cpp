@@ -141,6 +141,7 @@ void FakeProcesses::kill(std::int64_t pid, int exitCode) {
 
 void FakeProcesses::startSelfAndWait(const std::string& startPath) {
     r_.add("start self " + startPath);
+    if (!startError.empty()) throw std::runtime_error(startError);
     r_.add("wait for the new instance");
 }
 

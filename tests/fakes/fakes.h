@@ -120,12 +120,14 @@ public:
     std::vector<platform::ProcessRecord> list(const platform::NameFilter& wanted) override;
     platform::ThisProcess thisProcess() override { return self; }
     void kill(std::int64_t pid, int exitCode) override;
-    // Records the start, runs onceStarted and records the wait.
+    // Records the start and the wait; the new instance comes back at once. With startError
+    // set, the start fails with it instead.
     void startSelfAndWait(const std::string& startPath) override;
 
     std::vector<platform::ProcessRecord> listed;
     platform::ThisProcess self{100, "Clerivo"};
     std::map<std::int64_t, platform::KillError> killErrors;
+    std::string startError;
 
 private:
     Recorder& r_;

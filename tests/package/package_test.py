@@ -7,6 +7,7 @@ the version resource that the Windows build links in."""
 import gzip
 import os
 import re
+import shlex
 import shutil
 import signal
 import struct
@@ -25,10 +26,17 @@ PACKAGE = os.environ.get("CLERIVO_PACKAGE", "")
 DESKTOP_ID = "example.clerivo.Clerivo"
 ICON_SIZES = (16, 32, 48, 64, 128, 256)
 INSTALLED = "usr/bin/clerivo"
+DESKTOP_ENTRY = f"usr/share/applications/{DESKTOP_ID}.desktop"
 
 
 def unpack(root):
     subprocess.run(["dpkg-deb", "-x", PACKAGE, root], check=True)
+
+
+def desktop_entry(root):
+    """The keys of the desktop entry unpacked under root."""
+    with open(os.path.join(root, DESKTOP_ENTRY)) as f:
+        return dict(line.strip().split("=", 1) for line in f if "=" in line)
 
 
 def png_size(path):
@@ -79,7 +87,7 @@ class PackageContentsTest(unittest.TestCase):
                        for top, _, names in os.walk(self.root) for name in names)
         self.assertEqual(files, sorted([
             INSTALLED,
-            f"usr/share/applications/{DESKTOP_ID}.desktop",
+            DESKTOP_ENTRY,
             f"usr/share/clerivo/autostart/{DESKTOP_ID}.desktop",
             "usr/share/doc/clerivo/THIRD-PARTY-NOTICES.gz",
             "usr/share/doc/clerivo/changelog.gz",
@@ -99,16 +107,18 @@ class PackageContentsTest(unittest.TestCase):
 
     def test_desktop_entries_are_valid_and_start_the_installed_program_with_its_icon(self):
         # The menu's, and the start at sign-in's (not enabled: the package has no /etc).
-        for entry in (f"usr/share/applications/{DESKTOP_ID}.desktop", f"usr/share/clerivo/autostart/{DESKTOP_ID}.desktop"):
+        for entry in (DESKTOP_ENTRY, f"usr/share/clerivo/autostart/{DESKTOP_ID}.desktop"):
             with self.subTest(entry):
-                entry = os.path.join(self.root, entry)
-                run = subprocess.run(["desktop-file-validate", entry], capture_output=True, text=True)
+                run = subprocess.run(["desktop-file-validate", os.path.join(self.root, entry)], capture_output=True,
+                                     text=True)
                 self.assertEqual((run.returncode, run.stdout + run.stderr), (0, ""))
-                with open(entry) as f:
+                with open(os.path.join(self.root, entry)) as f:
                     keys = dict(line.strip().split("=", 1) for line in f if "=" in line)
-                self.assertEqual((keys["Type"], keys["Exec"], keys["Icon"], keys["Name"]),
-                                 ("Application", "clerivo", "clerivo", "Clerivo"))
-                self.assertTrue(os.access(os.path.join(self.root, "usr/bin", keys["Exec"]), os.X_OK))
+                # Started from the menu or at sign-in, the diagnostic lines would fill the
+                # session's log.
+                self.assertEqual((keys["Type"], shlex.split(keys["Exec"]), keys["Icon"], keys["Name"]),
+                                 ("Application", ["sh", "-c", "exec clerivo >/dev/null"], "clerivo", "Clerivo"))
+        self.assertTrue(os.access(os.path.join(self.root, INSTALLED), os.X_OK))
 
     def test_appstream_metainfo_is_valid_and_names_this_release(self):
         run = subprocess.run(["appstreamcli", "validate-tree", "--no-net", self.root], capture_output=True, text=True)
@@ -205,6 +215,17 @@ class InstalledProgramTest(EndToEndTest):
         third_output.wait_for(lambda line: line.startswith(f"Killing old process: PID {second.pid} "), 5,
                               "the kill line")
         self.assertEqual(self.instances() + self.program_instances(), [third.pid])
+
+    def test_started_as_the_desktop_entry_says_it_runs_without_standard_output(self):
+        self.write_finished_file(NEVER_MATCHING)
+        menu = self._start(shlex.split(desktop_entry(self.root)["Exec"]), cwd=self.work, stderr=subprocess.DEVNULL,
+                           env=dict(self.env, PATH=os.path.dirname(self.program) + os.pathsep + self.env["PATH"]))
+        self.wait_for_state(self.window_id(), "Iconic", 10)  # its monitor thread runs
+        # The shell has become the program: the one process, with its output nowhere.
+        self.assertEqual(self.instances(), [menu.pid])
+        self.assertEqual(os.readlink(f"/proc/{menu.pid}/exe"), self.program)
+        self.assertEqual(os.readlink(f"/proc/{menu.pid}/fd/1"), os.devnull)
+        self.assertIsNone(menu.poll())
 
     def test_an_upgrade_while_watching_restarts_into_the_new_file(self):
         self.write_finished_file(NEVER_MATCHING)

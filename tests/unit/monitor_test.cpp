@@ -60,4 +60,37 @@ TEST_F(MonitorTest, TheRestartStartsTheExecutableWithTheStartPathAsGivenAndWaits
     EXPECT_EQ(recorder.events, (Lines{"start self ./relative/Clerivo", "wait for the new instance"}));
 }
 
+TEST_F(MonitorTest, EachRestartAfterOneThatCameBackWaitsTwiceAsLongAsTheLastUpToAMinute) {
+    app::SelfRestart restart("Clerivo");
+    for (int i = 0; i < 9; ++i) restart.restart_script();
+    Lines expected;
+    for (const int wait : {0, 1, 2, 4, 8, 16, 32, 60, 60}) {
+        if (wait > 0) {
+            const std::string seconds = std::to_string(wait);
+            expected.push_back("log[warning] Restart came back; waiting " + seconds + " s before the next");
+            expected.push_back("sleep " + seconds);
+        }
+        expected.push_back("start self Clerivo");
+        expected.push_back("wait for the new instance");
+    }
+    EXPECT_EQ(recorder.events, expected);
+}
+
+TEST_F(MonitorTest, ARestartThatCannotStartGoesToTheCallerAndTheNextWaits) {
+    app::SelfRestart restart("Clerivo");
+    processes.startError = "fork: Resource temporarily unavailable";
+    EXPECT_THROW(restart.restart_script(), std::runtime_error);
+    processes.startError.clear();
+    restart.restart_script();
+    EXPECT_EQ(recorder.events, (Lines{"start self Clerivo", "log[warning] Restart came back; waiting 1 s before the next",
+                                      "sleep 1", "start self Clerivo", "wait for the new instance"}));
+}
+
+TEST_F(MonitorTest, TheWaitsGrowWithoutOverflowingHoweverManyRestartsCameBack) {
+    const std::vector<std::pair<int, double>> cases{{0, 0}, {1, 1}, {2, 2}, {6, 32}, {7, 60}, {8, 60}, {1 << 30, 60}};
+    for (const auto& [cameBack, wait] : cases) {
+        EXPECT_EQ(app::SelfRestart::waitAfter(cameBack), wait) << cameBack << " came back";
+    }
+}
+
 }  // namespace

@@ -117,6 +117,17 @@ TEST_F(StoreTest, CompletionThatFailsLeavesTheFinishedFileWhole) {
     EXPECT_EQ(readFile(completed_coords_path()), "targetX3=1\r\n");
 }
 
+TEST_F(StoreTest, AWholeFileWriteThatFailsLeavesNoFileOfItsOwn) {
+    // A directory in the file's place: the rename over it fails.
+    const auto path = dataDir() / "ClerivoIcon.ico";
+    std::filesystem::create_directories(path / "inside");
+    EXPECT_THROW(calibration::writeWholeFile(path, "icon bytes"), std::runtime_error);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dataDir())) names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"ClerivoIcon.ico"});
+    EXPECT_TRUE(std::filesystem::is_directory(path / "inside"));
+}
+
 TEST_F(StoreTest, RemoveDeletesOnlyTheFinishedFile) {
     calibration::startCoordsFile({{"targetX3", "1"}});
     writeFinishedFile("targetX3=1\r\n");
@@ -138,22 +149,26 @@ protected:
     }
 };
 
-TEST_F(DataDirectoryTest, UnsetLocalAppDataMeansTheHomeDirectory) {
-    fakes::unsetEnv("LOCALAPPDATA");
-    const auto saved = fakes::getEnv(fakes::kHomeVariable).value_or("");
-    fakes::setEnv(fakes::kHomeVariable, scratch);
-    auto dir = calibration::SCRIPT_DIR();
-    fakes::setEnv(fakes::kHomeVariable, saved);
-    EXPECT_EQ(dir, scratch / "Clerivo");
-    EXPECT_TRUE(std::filesystem::is_directory(dir));
-}
-
-TEST_F(DataDirectoryTest, EmptyLocalAppDataMeansTheWorkingDirectory) {
-    if (!fakes::kEmptyVariablesExist) GTEST_SKIP() << "no variable can be set and empty here";
-    fakes::setEnv("LOCALAPPDATA", "");
-    std::filesystem::current_path(scratch);
-    EXPECT_EQ(calibration::SCRIPT_DIR(), std::filesystem::path("Clerivo"));
-    EXPECT_TRUE(std::filesystem::is_directory(scratch / "Clerivo"));
+TEST_F(DataDirectoryTest, UnsetOrEmptyLocalAppDataMeansTheHomeDirectory) {
+    for (const bool empty : {false, true}) {
+        SCOPED_TRACE(empty ? "LOCALAPPDATA empty" : "LOCALAPPDATA unset");
+        if (empty && !fakes::kEmptyVariablesExist) continue;  // no variable can be set and empty here
+        if (empty) {
+            fakes::setEnv("LOCALAPPDATA", "");
+        } else {
+            fakes::unsetEnv("LOCALAPPDATA");
+        }
+        // Started from another directory, which must stay untouched.
+        std::filesystem::create_directories(scratch / "started-here");
+        std::filesystem::current_path(scratch / "started-here");
+        const auto saved = fakes::getEnv(fakes::kHomeVariable).value_or("");
+        fakes::setEnv(fakes::kHomeVariable, scratch);
+        auto dir = calibration::SCRIPT_DIR();
+        fakes::setEnv(fakes::kHomeVariable, saved);
+        EXPECT_EQ(dir, scratch / "Clerivo");
+        EXPECT_TRUE(std::filesystem::is_directory(dir));
+        EXPECT_TRUE(std::filesystem::is_empty(scratch / "started-here"));
+    }
 }
 
 TEST_F(DataDirectoryTest, AMissingLocalAppDataIsCreatedWithIt) {

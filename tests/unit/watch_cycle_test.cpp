@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/restart.h"
 #include "calibration/store.h"
 #include "fakes.h"
 #include "watch/nesting.h"
@@ -55,6 +56,25 @@ const Lines kMarkerMiss1{"out checking color", "out real else Browser", "log[war
                          "status MONITORING #89dceb"};
 const Lines kMarkerMiss2{"out checking color too", "out real else Browser", "log[warning] Dialer Not Visible",
                          "status MONITORING #89dceb"};
+
+TEST_F(WatchCycleTest, EveryLevelStillRestartsInTurnAndEachRestartAfterOneThatCameBackWaitsLonger) {
+    // The self-restart itself, whose new instances all come back at once.
+    app::SelfRestart selfRestart("Clerivo");
+    platform::Services services = platform::installed();
+    services.restart = &selfRestart;
+    platform::install(services);
+    script([](int) { return std::pair{false, true}; }, 3);
+    runUntilRestart();
+    auto firstEnd = std::find(recorder.events.begin(), recorder.events.end(), "log[warning] Restarting viewer");
+    const Lines start{"start self Clerivo", "wait for the new instance"};
+    auto waited = [](const char* seconds) {
+        return Lines{std::string("log[warning] Restart came back; waiting ") + seconds + " s before the next",
+                     std::string("sleep ") + seconds};
+    };
+    EXPECT_EQ(Lines(firstEnd, recorder.events.end()),
+              concat({{"log[warning] Restarting viewer"}, start, {"log[warning] Restarting viewer"}, waited("1"),
+                      start, {"log[warning] Restarting viewer"}, waited("2"), start}));
+}
 
 TEST_F(WatchCycleTest, MarkerNeverMatchingAlternatesTheMarkerStepsWithoutPause) {
     script([](int) { return std::pair{false, true}; }, 5);

@@ -6,6 +6,8 @@
 //   restore <prefix>    restores the window whose title starts with prefix and brings it to
 //                       the front, as a user does from the taskbar
 //   version             the Windows version the system reports: major.minor.build
+//   foreground          until ended: "foreground <title>" for the window that has the
+//                       keyboard, at once and again each time another one takes it
 #include <windows.h>
 #include <shellapi.h>
 
@@ -81,6 +83,18 @@ int version() {
     return 0;
 }
 
+int followForeground() {
+    HWND shown = reinterpret_cast<HWND>(-1);
+    for (;;) {
+        if (HWND now = GetForegroundWindow(); now != shown) {
+            shown = now;
+            std::printf("foreground %s\n", now != nullptr ? utf8(titleOf(now)).c_str() : "");
+            std::fflush(stdout);
+        }
+        Sleep(5);
+    }
+}
+
 }  // namespace
 
 int main() {
@@ -91,6 +105,7 @@ int main() {
     if (mode == L"windows") status = listWindows();
     if (mode == L"restore" && argc > 2) status = restore(argv[2]);
     if (mode == L"version") status = version();
+    if (mode == L"foreground") status = followForeground();
     std::fflush(stdout);
     return status;
 }

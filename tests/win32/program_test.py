@@ -12,7 +12,8 @@ import subprocess
 import time
 import unittest
 
-from wine_desktop import PROGRAM, TESTS, TITLE, USER_NAME, WIN32_BUILD, WINDOWS_DATA_DIR, WineTest, finished_file
+from wine_desktop import (PROBE, PROGRAM, TESTS, TITLE, USER_NAME, WIN32_BUILD, WINDOWS_DATA_DIR, Output, WineTest,
+                          finished_file)
 
 DIALER = os.path.join(TESTS, "sample_dialer.exe")
 
@@ -169,6 +170,21 @@ class ProgramTest(WineTest):
         # The reason names the icon's path, the profile's name in it intact.
         icon = WINDOWS_DATA_DIR + "\\ClerivoIcon.ico"
         self.assertRegex(lines[0], r"^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d Clerivo could not start: .*" + re.escape(icon))
+        self.assertEqual([name for name in os.listdir(self.data_dir) if name.endswith(".partial")], [])
+
+    def test_the_window_shows_without_taking_the_keyboard(self):
+        # Watching pixels that never show their colours, beside the dialer that has the keyboard.
+        self.write_finished_file(finished_file((5, 5), (9, 9), "(1, 2, 3)", "(1, 2, 3)", "(1, 2, 3)"))
+        self.start_dialer()
+        self.run_wine("wine", PROBE, "restore", "Sample Dialer")
+        following = self.wine(PROBE, "foreground")
+        foreground = Output(following.stdout)
+        foreground.wait_for(lambda line: line == "foreground Sample Dialer", 20, "the dialer in front")
+        _, output = self.start_program()
+        output.wait_for(lambda line: line == "checking color", 30, "watching")
+        self.assertTrue(self.window_titled(TITLE, 5).minimised)
+        time.sleep(0.5)
+        self.assertEqual(foreground.texts(), ["foreground Sample Dialer"])
 
 
 if __name__ == "__main__":
