@@ -143,6 +143,7 @@ class EndToEndTest(unittest.TestCase):
 
     use_current_display = False
     x_server = "xvfb"
+    screen_size = "1920x1080"  # Xvfb's
 
     def setUp(self):
         self.started = []
@@ -206,7 +207,7 @@ class EndToEndTest(unittest.TestCase):
     def _start_x_server(self, *screen):
         """Starts Xvfb on a display number it picks itself, so that runs side by side never
         share one; gives the process and the display's name."""
-        server, display = self._announced_server(["Xvfb", "-screen", "0", *(screen or ("1920x1080x24",)),
+        server, display = self._announced_server(["Xvfb", "-screen", "0", *(screen or (f"{self.screen_size}x24",)),
                                                   "-nolisten", "tcp"])
         if display is None:
             raise RuntimeError("Xvfb did not start")
