@@ -117,7 +117,9 @@ class ScaledWindowTest(EndToEndTest):
         dialer, calls, marker, button = self.start_dialer("calls", "--call-ms", "1500", "--panel-ms", "6000")
         self.write_finished_file(finished_file(marker, button))
         _, output = self.start_program(QT_SCALE_FACTOR="1.5")
-        self.assertEqual(self.client_geometry(self.window_id())[2:], (1500, 900))
+        # 1000 x 600 scaled, give or take the pixel that Qt rounds an edge to.
+        _, _, width, height = self.client_geometry(self.window_id())
+        self.assertLessEqual(abs(width - 1500) + abs(height - 900), 1, (width, height))
         output.wait_for(lambda line: line == "checking color", PATIENCE, "the watch")
         self.wait_until(lambda: len([line for line in calls.texts() if line.startswith("panel hidden")]) >= 4,
                         "four panels")
