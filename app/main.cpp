@@ -15,6 +15,7 @@
 #include "app/process_objects.h"
 #include "app/restart.h"
 #include "app/start_error.h"
+#include "app/statistics_box.h"
 #include "app/wayland_session.h"
 #include "assets/assets.h"
 #include "calibration/setup.h"
@@ -24,6 +25,7 @@
 #include "ui/audio_monitor_gui.h"
 #include "ui/qt_window.h"
 #include "watch/nesting.h"
+#include "watch/statistics.h"
 
 #if defined(CLERIVO_PLATFORM_X11)
 #include <fontconfig/fontconfig.h>
@@ -139,6 +141,7 @@ int main(int argc, char** argv) {
         root = &window;
         AudioMonitorGUI built(root, artwork);
         gui = &built;
+        app::keepStatisticsBox(*gui);
         ui::QtWindow reporting(*gui);
         services.window = &reporting;
         platform::install(services);
@@ -151,7 +154,10 @@ int main(int argc, char** argv) {
         AfterFirstPaint afterShowing(root, [] { platform::processes().rememberStart(); });
         root->show();
         std::atexit(endAtExit);
-        endProcess(application.exec());
+        const int status = application.exec();
+        // The window was closed: what was counted since the last write goes to the file.
+        watch::saveStatistics();
+        endProcess(status);
     } catch (const std::exception& error) {
         app::reportStartError(error.what());
     }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/services.h"
+#include "watch/statistics.h"
 
 namespace app {
 
@@ -22,6 +23,8 @@ void SelfRestart::restart_script() {
     // Counted before the start: a restart that succeeds never gets back here, and one that
     // fails to start goes to the caller with the count already raised.
     ++cameBack_;
+    // Before the new instance starts, so that it reads today's counts as they stand now.
+    watch::saveStatistics();
     platform::processes().startSelfAndWait(startPath_);
 }
 

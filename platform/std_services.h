@@ -10,6 +10,7 @@ class SteadyClock : public Clock {
 public:
     void sleep(double seconds) override;
     double now() override;
+    std::chrono::year_month_day localDay() override;
 };
 
 class StdOutput : public Output {

@@ -324,6 +324,11 @@ void AudioMonitorGUI::update_status(const std::string& status, const std::string
     drawNow(status_label);
 }
 
+void AudioMonitorGUI::show_statistics(long long checks, long long alerts) {
+    const QString text = QString("Checks: %1\nAlerts: %2").arg(checks).arg(alerts);
+    if (stats_text->text() != text) stats_text->setText(text);
+}
+
 void AudioMonitorGUI::showSlot(const QPixmap& slot, const char* emptyLine) {
     if (slot.isNull()) {
         log(emptyLine, "error");

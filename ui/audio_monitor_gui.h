@@ -41,6 +41,9 @@ public:
     void show_micOff_image();
     void show_dialer_image();
     void show_dispo_image();
+    // The statistics box: "Checks: {checks}" and "Alerts: {alerts}" on two lines; drawn only
+    // when the text changes.
+    void show_statistics(long long checks, long long alerts);
 
     QWidget* root;
     // "Reset Coordinates"; what it does is connected by the application shell.

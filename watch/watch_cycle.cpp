@@ -9,6 +9,7 @@
 #include "calibration/store.h"
 #include "platform/services.h"
 #include "watch/nesting.h"
+#include "watch/statistics.h"
 
 namespace watch {
 namespace {
@@ -102,6 +103,7 @@ bool doubleClickTheButton(int x, int y) {
         return false;
     }
     platform::input().doubleClick(x, y);
+    countAlert();
     return true;
 }
 
@@ -127,7 +129,10 @@ void markerStep(const char* line, Step buttonStep, Step otherMarkerStep) {
     const int y = wholeNumber(calibration::targetY3, "targetY3");
     std::exception_ptr passing;
     try {
-        if (detect_color_at_pixel2(x, y, calibration::valueOf(calibration::collectColor6, "collectColor6"))) {
+        const bool dialerVisible =
+            detect_color_at_pixel2(x, y, calibration::valueOf(calibration::collectColor6, "collectColor6"));
+        countCheck();
+        if (dialerVisible) {
             platform::window().log("Dialer Visible", "success");
             buttonStep();
         } else {

@@ -1,6 +1,7 @@
 """The display the real program runs on: an X server that goes away while the program
-watches or waits in the setup, a Wayland session, a screen of 16 bits a pixel, and two
-monitors with the primary on the right (on Xorg's dummy driver, which can define monitors)."""
+watches or waits in the setup, a Wayland session, a screen of 16 bits a pixel, two monitors
+with the primary on the right (on Xorg's dummy driver, which can define monitors), and Qt's
+own scaling."""
 
 import os
 import signal
@@ -135,6 +136,27 @@ class TwoMonitorsTest(EndToEndTest):
         with open(os.path.join(self.data_dir, "ClerivoCoordinates.tmp"), "rb") as f:
             self.assertEqual(f.read().decode(), finished_file(marker, button))
         self.assertEqual(len([line for line in calls.texts() if line.startswith("double-click")]), 1)
+
+
+
+class ScaledWindowTest(EndToEndTest):
+    def test_qt_scaling_grows_only_the_window_and_the_watch_clicks_every_panel(self):
+        dialer, calls, marker, button = self.start_dialer("calls", "--call-ms", "1500", "--panel-ms", "6000")
+        self.write_finished_file(finished_file(marker, button))
+        _, output = self.start_program(QT_SCALE_FACTOR="1.5")
+        # 1000 x 600 scaled, give or take the pixel that Qt rounds an edge to.
+        _, _, width, height = self.client_geometry(self.window_id())
+        self.assertLessEqual(abs(width - 1500) + abs(height - 900), 1, (width, height))
+        output.wait_for(lambda line: line == "checking color", PATIENCE, "the watch")
+        self.wait_until(lambda: len([line for line in calls.texts() if line.startswith("panel hidden")]) >= 4,
+                        "four panels")
+        shown = [stamp for stamp, line in calls.lines if line.startswith("panel shown")]
+        hidden = [stamp for stamp, line in calls.lines if line.startswith("panel hidden")]
+        clicks = [stamp for stamp, line in calls.lines if line.startswith("double-click")]
+        for number, (appeared, gone) in enumerate(zip(shown, hidden)):
+            self.assertEqual(len([c for c in clicks if appeared <= c <= gone]), 1, f"panel {number}")
+        presses = [line for line in calls.texts() if line.startswith("press")]
+        self.assertTrue(presses and all(line.split()[5] == "1" for line in presses), presses)
 
 
 if __name__ == "__main__":

@@ -148,7 +148,8 @@ class EndToEndTest(unittest.TestCase):
 
     use_current_display = False
     x_server = "xvfb"
-    screen = "1920x1080x24"  # Xvfb's screen: width, height and depth
+    screen_size = "1920x1080"  # Xvfb's, and the Windows desktop's under Wine
+    screen = None  # Xvfb's screen as width x height x depth, when not screen_size at 24 bits
 
     def setUp(self):
         self.started = []
@@ -213,7 +214,8 @@ class EndToEndTest(unittest.TestCase):
     def _start_x_server(self, *screen):
         """Starts Xvfb on a display number it picks itself, so that runs side by side never
         share one; gives the process and the display's name."""
-        server, display = self._announced_server(["Xvfb", "-screen", "0", *(screen or (self.screen,)),
+        server, display = self._announced_server(["Xvfb", "-screen", "0",
+                                                  *(screen or (self.screen or f"{self.screen_size}x24",)),
                                                   "-nolisten", "tcp"])
         if display is None:
             raise RuntimeError("Xvfb did not start")

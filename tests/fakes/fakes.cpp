@@ -140,6 +140,7 @@ void FakeProcesses::kill(std::int64_t pid, int exitCode) {
 }
 
 void FakeProcesses::startSelfAndWait(const std::string& startPath) {
+    if (onStartSelf) onStartSelf();
     r_.add("start self " + startPath);
     if (!startError.empty()) throw std::runtime_error(startError);
     r_.add("wait for the new instance");
@@ -202,6 +203,15 @@ void FakeServicesTest::writeFinishedFile(const std::string& content) const {
 std::string FakeServicesTest::readFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void useWatchedPoints() {
+    calibration::targetX3 = "10";
+    calibration::targetY3 = "12";
+    calibration::collectColor6 = "(30, 144, 255)";
+    calibration::targetX4 = "40";
+    calibration::targetY4 = "30";
+    calibration::collectColor8 = "(0, 200, 0)";
 }
 
 void onMonitorSizedStack(const std::function<void()>& call) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -126,6 +127,7 @@ public:
 
     std::vector<platform::ProcessRecord> listed;
     platform::ThisProcess self{100, "Clerivo"};
+    std::function<void()> onStartSelf;  // runs as the new instance starts, before anything is recorded
     std::map<std::int64_t, platform::KillError> killErrors;
     std::string startError;
 
@@ -159,6 +161,8 @@ public:
     void sleep(double seconds) override;  // recorded, and passes at once
     double now() override { return time_; }
     void pass(double seconds) { time_ += seconds; }  // time that passes unrecorded
+    std::chrono::year_month_day localDay() override { return day; }
+    std::chrono::year_month_day day{std::chrono::year{2026}, std::chrono::December, std::chrono::day{18}};
 
 private:
     Recorder& r_;
@@ -203,6 +207,10 @@ protected:
 private:
     std::filesystem::path root_;
 };
+
+// The calibration values of the watch tests: the marker at (10, 12) in (30, 144, 255), the
+// default button at (40, 30) in (0, 200, 0).
+void useWatchedPoints();
 
 // Runs a call on a thread with a stack as large as the monitor thread's and waits for it.
 void onMonitorSizedStack(const std::function<void()>& call);

@@ -95,6 +95,14 @@ TEST_F(GuiTest, UpdateStatusShowsTheCircleAndColour) {
     EXPECT_EQ(status->text(), QString::fromUtf8("\u25CF "));
 }
 
+TEST_F(GuiTest, TheStatisticsBoxShowsTheCountsOnTwoLines) {
+    auto* stats = root.findChild<QLabel*>("stats_text");
+    EXPECT_EQ(stats->text(), "Checks: 0\nAlerts: 0");
+    gui->show_statistics(2987, 3);
+    EXPECT_EQ(stats->text(), "Checks: 2987\nAlerts: 3");
+    EXPECT_EQ(stats->alignment(), Qt::AlignLeft);
+}
+
 TEST_F(GuiTest, CallsFromAnotherThreadRunOnTheUiThreadInOrderAndWait) {
     root.show();
     ui::QtWindow window(*gui);

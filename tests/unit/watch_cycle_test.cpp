@@ -19,12 +19,7 @@ constexpr platform::Rgb kElse{17, 17, 27};
 class WatchCycleTest : public fakes::FakeServicesTest {
 protected:
     void SetUp() override {
-        calibration::targetX3 = "10";
-        calibration::targetY3 = "12";
-        calibration::collectColor6 = "(30, 144, 255)";
-        calibration::targetX4 = "40";
-        calibration::targetY4 = "30";
-        calibration::collectColor8 = "(0, 200, 0)";
+        fakes::useWatchedPoints();
     }
     void TearDown() override { watch::setNestingLimit(watch::kNestingLimit); }
 

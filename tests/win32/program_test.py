@@ -2,7 +2,8 @@
 meets it: the window, the guided setup by two right-clicks, the coordinates file under a
 profile whose user name is not ASCII, the voice prompts, every call-result panel
 double-clicked once and nothing clicked between panels, the restart that ends the older
-instance with exit code 9, and "Reset Coordinates". Also a failed start, told in a file."""
+instance with exit code 9, and "Reset Coordinates". Also a failed start, told in a file, and
+the setup and the watch on a desktop scaled to 150 %."""
 
 import os
 import re
@@ -22,17 +23,23 @@ def stamps(output, prefix):
     return [stamp for stamp, line in output.lines if line.startswith(prefix)]
 
 
+def answer_step_1(test, marker):
+    """Step 1 plays its prompt (the disk driver creates the audio file), then listens: the
+    right-click on the marker, as a user makes it; then step 2 brings the window back up and
+    listens."""
+    test.window_titled(TITLE, 10, minimised=False)
+    test.wait_until(lambda: os.path.exists(test.audio_file) and os.path.getsize(test.audio_file) > 0,
+                    "the first prompt")
+    time.sleep(1.0)
+    test.right_click(marker)
+    test.wait_until(lambda: len(test.file_lines("creatingCoords.tmp")) == 4, "step 1 to finish")
+    time.sleep(1.5)
+
+
 @unittest.skipUnless(os.path.exists(PROGRAM) and os.path.exists(DIALER), "no Windows build")
 class ProgramTest(WineTest):
     program_command = ("wine", PROGRAM)
     dialer_command = ("wine", DIALER)
-
-    def file_lines(self, name):
-        try:
-            with open(os.path.join(self.data_dir, name), "rb") as f:
-                return f.read().decode().splitlines()
-        except FileNotFoundError:
-            return []
 
     def test_setup_watching_restart_and_reset(self):
         self.assertEqual(self.windows_version().split(".")[:2], ["10", "0"])
@@ -51,14 +58,7 @@ class ProgramTest(WineTest):
         output.wait_for(lambda line: line == "passing to check coords", 20, "the sweep")
         self.assertRegex(output.texts()[0], r"^Newest process found: PID \d+ \(Created at ")
 
-        # Step 1 plays its prompt (the disk driver creates the audio file), then listens.
-        self.window_titled(TITLE, 10, minimised=False)
-        self.wait_until(lambda: os.path.exists(self.audio_file) and os.path.getsize(self.audio_file) > 0,
-                        "the first prompt")
-        time.sleep(1.0)
-        self.right_click(marker)
-        self.wait_until(lambda: len(self.file_lines("creatingCoords.tmp")) == 4, "step 1 to finish")
-        time.sleep(1.5)  # step 2 brings the window back up and listens
+        answer_step_1(self, marker)
         self.screenshot(os.path.join(WIN32_BUILD, "windows-desktop.png"))  # the README's picture
         self.right_click(button)
         calls.wait_for(lambda line: line.startswith("double-click"), 15, "the open panel double-clicked")
@@ -185,6 +185,45 @@ class ProgramTest(WineTest):
         self.assertTrue(self.window_titled(TITLE, 5).minimised)
         time.sleep(0.5)
         self.assertEqual(foreground.texts(), ["foreground Sample Dialer"])
+
+
+
+@unittest.skipUnless(os.path.exists(PROGRAM) and os.path.exists(DIALER), "no Windows build")
+class ScaledDesktopTest(WineTest):
+    """A desktop at 150 % (144 DPI) on a 2880x1620 screen, as on many laptops. Clerivo, aware
+    of each monitor's scale, draws its window 1.5 times as large, and its capture, its hook
+    and its input all work in the screen's own pixels, as the sample dialer reports them."""
+
+    program_command = ("wine", PROGRAM)
+    dialer_command = ("wine", DIALER)
+    screen_size = "2880x1620"
+    log_pixels = 144
+
+    def test_the_setup_and_the_watch_agree_on_the_points(self):
+        dialer, calls, marker, button = self.start_dialer("calls", "--open", "--call-ms", "2000",
+                                                          "--panel-ms", "6000")
+        _, output = self.start_program()
+        window = self.window_titled(TITLE, minimised=False)
+        self.assertEqual(window.client[2:], (1500, 900))
+        left, top, right, bottom = window.frame
+        for point in (marker, button):
+            self.assertFalse(left <= point[0] < right and top <= point[1] < bottom,
+                             f"the window {window.frame} covers the dialer's point {point}")
+        output.wait_for(lambda line: line == "passing to check coords", 20, "the sweep")
+
+        answer_step_1(self, marker)
+        self.right_click(button)
+        calls.wait_for(lambda line: line.startswith("double-click"), 15, "the open panel double-clicked")
+        with open(os.path.join(self.data_dir, "ClerivoCoordinates.tmp"), "rb") as f:
+            self.assertEqual(f.read(), finished_file(marker, button).encode())
+
+        # Three more panels, each double-clicked once, and no press anywhere else.
+        self.wait_until(lambda: len(stamps(calls, "panel hidden")) >= 4, "three more panels", 90)
+        time.sleep(0.5)
+        shown, hidden, clicks = stamps(calls, "panel shown"), stamps(calls, "panel hidden"), stamps(calls, "double-click")
+        for number, (appeared, gone) in enumerate(zip(shown, hidden)):
+            self.assertEqual(len([c for c in clicks if appeared <= c <= gone]), 1, f"panel {number}")
+        self.assertEqual([line for line in calls.texts() if line.startswith("press")], [])
 
 
 if __name__ == "__main__":

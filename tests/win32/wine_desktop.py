@@ -30,7 +30,7 @@ SETTINGS = r"""REGEDIT4
 "Desktop"="Default"
 
 [HKEY_CURRENT_USER\Software\Wine\Explorer\Desktops]
-"Default"="1920x1080"
+"Default"="{size}"
 
 [HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes]
 "MS Shell Dlg"="DejaVu Sans"
@@ -65,6 +65,10 @@ class Window:
 
 
 class WineTest(EndToEndTest):
+    # The virtual desktop fills the X screen; with log_pixels the desktop is scaled (144 for
+    # 150 %), as Windows' display settings do.
+    log_pixels = None
+
     def setUp(self):
         super().setUp()
         prefix = os.path.join(self.work, "wineprefix")
@@ -82,18 +86,28 @@ class WineTest(EndToEndTest):
         self.run_wine("wine", "winecfg", "-v", "win10")
         settings = os.path.join(self.work, "settings.reg")
         with open(settings, "w") as f:
-            f.write(SETTINGS)
+            f.write(SETTINGS.replace("{size}", self.screen_size))
+            if self.log_pixels:
+                f.write(f'\n[HKEY_CURRENT_USER\\Control Panel\\Desktop]\n"LogPixels"=dword:{self.log_pixels:08x}\n')
         self.run_wine("wine", "regedit", "/S", windows_path(settings))
         # The desktop up front: a program that makes no window (a hook's alone) would not
         # bring it up, and clicks would reach no Windows program.
-        self._start(["wine", "explorer", "/desktop=Default,1920x1080"], stdout=subprocess.DEVNULL,
+        self._start(["wine", "explorer", f"/desktop=Default,{self.screen_size}"], stdout=subprocess.DEVNULL,
                     stderr=subprocess.DEVNULL)
-        self.wait_until(lambda: re.search(r'\("explorer\.exe" "explorer\.exe"\)\s+1920x1080\+0\+0',
-                                          self.x("xwininfo", "-root", "-tree")), "Wine's desktop")
+        desktop = r'\("explorer\.exe" "explorer\.exe"\)\s+' + self.screen_size + r'\+0\+0'
+        self.wait_until(lambda: re.search(desktop, self.x("xwininfo", "-root", "-tree")), "Wine's desktop")
 
     def tearDown(self):
         subprocess.run(["wineserver", "-k"], env=self.env, capture_output=True, timeout=30)
         super().tearDown()
+
+    def file_lines(self, name):
+        """The lines of a file in the data directory; none when it is missing."""
+        try:
+            with open(os.path.join(self.data_dir, name), "rb") as f:
+                return f.read().decode().splitlines()
+        except FileNotFoundError:
+            return []
 
     def run_wine(self, *args, timeout=60, check=True):
         return subprocess.run(list(args), env=self.env, capture_output=True, timeout=timeout, check=check)

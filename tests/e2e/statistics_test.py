@@ -1,0 +1,130 @@
+"""The statistics box and its file: today's checks (marker tests) and alerts (double-clicks on
+the default button), counted by the real program beside the sample dialer, handed from one
+instance to the next at each restart and kept when the window is closed."""
+
+import os
+import signal
+import time
+import unittest
+
+from harness import NEVER_MATCHING, PATIENCE, EndToEndTest, finished_file
+
+# The statistics box's inside, from the client area's top-left corner: the right column's
+# lower end, above the "Reset Coordinates" strip.
+BOX = (745, 510, 240, 55)
+BOX_BACKGROUND = (0x18, 0x18, 0x25)
+
+
+def stamps(output, prefix):
+    return [stamp for stamp, line in output.lines if line.startswith(prefix)]
+
+
+def today():
+    return time.strftime("%Y-%m-%d")
+
+
+class StatisticsTest(EndToEndTest):
+    def statistics(self):
+        """The statistics file's entries, as text."""
+        with open(os.path.join(self.data_dir, "ClerivoStatistics.tmp"), "rb") as f:
+            text = f.read().decode()
+        self.assertTrue(text.endswith("\r\n") and text.count("\r\n") == 3, repr(text))
+        return dict(line.split("=", 1) for line in text.split("\r\n") if line)
+
+    def write_statistics(self, checks, alerts):
+        with open(os.path.join(self.data_dir, "ClerivoStatistics.tmp"), "wb") as f:
+            f.write(f"day={today()}\r\nchecks={checks}\r\nalerts={alerts}\r\n".encode())
+
+    def box_lines(self, window):
+        """The statistics box's lines of text as drawn (heading, checks, alerts), each cut to
+        the pixels its text covers."""
+        x, y, _, _ = self.client_geometry(window)
+        left, top, width, height = BOX
+        pixels = self.pixels(x + left, y + top, width, height)
+        rows = [pixels[r * width:(r + 1) * width] for r in range(height)]
+        inked = [r for r in range(height) if any(p != BOX_BACKGROUND for p in rows[r])]
+        bands, band = [], []
+        for r in inked:
+            if band and r != band[-1] + 1:
+                bands.append(band)
+                band = []
+            band.append(r)
+        if band:
+            bands.append(band)
+        lines = []
+        for band in bands:
+            columns = [c for c in range(width) if any(rows[r][c] != BOX_BACKGROUND for r in band)]
+            lines.append(tuple(tuple(rows[r][min(columns):max(columns) + 1]) for r in band))
+        self.assertEqual(len(lines), 3, "heading, checks and alerts")
+        return lines
+
+    def close(self, window):
+        """As the user closes the window; waits until the program has ended."""
+        self.x("wmctrl", "-i", "-c", window)
+        self.wait_until(lambda: not self.program_instances(), "the program to end")
+
+    def alerts_shown_by_a_fresh_start(self, alerts):
+        """The alerts line of an instance started on a file of today's counts that says so."""
+        self.write_statistics(7, alerts)
+        self.write_finished_file(NEVER_MATCHING)
+        _, output = self.start_program()
+        output.wait_for(lambda line: line == "checking color too", PATIENCE, "the watch")
+        window = self.window_id()
+        self.bring_back(window)
+        line = self.box_lines(window)[2]
+        self.close(window)
+        return line
+
+    def test_todays_checks_and_alerts_are_counted_across_a_restart_and_shown(self):
+        dialer, calls, marker, button = self.start_dialer("calls", "--call-ms", "3000", "--panel-ms", "6000",
+                                                          "--cover-calls")
+        self.write_finished_file(finished_file(marker, button))
+        first, output = self.start_program()
+        # The first instance reaches the nesting limit and restarts; the new one ends it.
+        self.assertEqual(first.wait(timeout=150), -signal.SIGKILL)
+        restarted, _ = output.wait_for(lambda line: line.startswith(f"Killing old process: PID {first.pid} "), 10,
+                                       "the restart")
+
+        # What the first instance wrote before it started the new one (which writes its own
+        # only a minute after its start): its marker tests, one for each "checking color"
+        # line but perhaps the last, where the nesting limit came before the test, and its
+        # double-clicks.
+        handed = self.statistics()
+        texts = output.texts()
+        new_instance = [n for n, line in enumerate(texts) if line.startswith("Newest process found")][1]
+        tests = len([line for line in texts[:new_instance] if line.startswith("checking color")])
+        clicks = [stamp for stamp in stamps(calls, "double-click") if stamp < restarted]
+        self.assertGreater(tests, 2000)
+        self.assertEqual(handed["day"], today())
+        self.assertIn(int(handed["checks"]), (tests - 1, tests))
+        self.assertGreaterEqual(len(clicks), 3)
+        self.assertEqual(int(handed["alerts"]), len(clicks))
+
+        # The new instance goes on from there; two more panels, then the dialer closes.
+        self.wait_until(lambda: len(stamps(calls, "double-click")) >= len(clicks) + 2, "two panels after the restart")
+        time.sleep(0.5)
+        dialer.kill()
+        dialer.wait()
+        all_clicks = len(stamps(calls, "double-click"))
+
+        # Brought back, the box shows the counts, and the checks as they go on.
+        window = self.window_id()
+        self.bring_back(window)
+        heading, checks, alerts = self.box_lines(window)
+        self.wait_until(lambda: self.box_lines(window)[1] != checks, "the checks to go on in the box", 10)
+        self.assertEqual(self.box_lines(window)[2], alerts)
+        # Closed, the window leaves the day's counts in the file.
+        self.close(window)
+        kept = self.statistics()
+        self.assertEqual(kept["day"], today())
+        self.assertGreater(int(kept["checks"]), int(handed["checks"]))
+        self.assertEqual(int(kept["alerts"]), all_clicks)
+
+        # The box showed exactly as many alerts as the dialer received double-clicks: as an
+        # instance shows them that starts on a file that says so, and not as one at zero.
+        self.assertEqual(self.alerts_shown_by_a_fresh_start(all_clicks), alerts)
+        self.assertNotEqual(self.alerts_shown_by_a_fresh_start(0), alerts)
+
+
+if __name__ == "__main__":
+    unittest.main()

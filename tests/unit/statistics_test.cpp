@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/restart.h"
+#include "calibration/store.h"
+#include "fakes.h"
+#include "watch/statistics.h"
+#include "watch/watch_cycle.h"
+
+namespace {
+
+using namespace std::chrono;
+using Counts = std::pair<std::int64_t, std::int64_t>;  // checks, alerts
+constexpr platform::Rgb kMarker{30, 144, 255};
+constexpr platform::Rgb kButton{0, 200, 0};
+constexpr platform::Rgb kElse{17, 17, 27};
+
+class StatisticsTest : public fakes::FakeServicesTest {
+protected:
+    void SetUp() override { watch::loadStatistics(); }
+
+    std::filesystem::path file() const { return dataDir() / "ClerivoStatistics.tmp"; }
+    void writeFile(const std::string& content) const {
+        std::filesystem::create_directories(dataDir());
+        std::ofstream(file(), std::ios::binary) << content;
+    }
+    static std::string text(std::int64_t checks, std::int64_t alerts, const char* day = "2026-12-18") {
+        return std::string("day=") + day + "\r\nchecks=" + std::to_string(checks) + "\r\nalerts=" +
+               std::to_string(alerts) + "\r\n";
+    }
+    static Counts today() {
+        const watch::Statistics counts = watch::todaysStatistics();
+        return {counts.checks, counts.alerts};
+    }
+    static void count(int checks, int alerts) {
+        for (int i = 0; i < checks; ++i) watch::countCheck();
+        for (int i = 0; i < alerts; ++i) watch::countAlert();
+    }
+};
+
+TEST_F(StatisticsTest, TheWatchCountsEveryMarkerTestAndEveryDoubleClickItMade) {
+    fakes::useWatchedPoints();
+    // Captures 1-3: the marker misses; 4: it matches, and 5 and 6 show the button, which is
+    // double-clicked; 7 likewise, but from 8 on a mouse button is held down (3 s), so no press;
+    // 9 misses and the read after it fails, which is no test.
+    screen.beforeNextPixel = [this](fakes::FakeScreen& s, int n) {
+        s.set(10, 12, n == 4 || n == 7 ? kMarker : kElse);
+        s.set(40, 30, n >= 4 && n <= 8 ? kButton : kElse);
+        if (n == 8) input.heldLooks = 100;
+        if (n == 10) s.nextPixelError = "read failed";
+    };
+    fakes::onMonitorSizedStack([] {
+        try {
+            watch::checkColor();
+        } catch (const std::exception&) {
+        }
+    });
+    EXPECT_EQ(recorder.only("press").size(), 2u);
+    EXPECT_EQ(recorder.only("log[warning] A mouse button was held down").size(), 1u);
+    EXPECT_EQ(today(), Counts(6, 1));
+    EXPECT_FALSE(std::filesystem::exists(file()));  // never written by a check
+}
+
+TEST_F(StatisticsTest, TheCountsStartFromZeroAtLocalMidnight) {
+    count(5, 2);
+    watch::keepStatistics();
+    EXPECT_EQ(today(), Counts(5, 2));
+    clock.day = year{2026} / December / day{19};
+    watch::keepStatistics();
+    EXPECT_EQ(today(), Counts(0, 0));
+    count(1, 0);
+    EXPECT_EQ(today(), Counts(1, 0));
+    // A file written later carries the new day's counts, and yesterday's file counts for nothing today.
+    watch::saveStatistics();
+    EXPECT_EQ(readFile(file()), text(1, 0, "2026-12-19"));
+    writeFile(text(40, 4, "2026-12-18"));
+    watch::loadStatistics();
+    EXPECT_EQ(today(), Counts(0, 0));
+}
+
+TEST_F(StatisticsTest, ADamagedOrMissingFileCountsFromZeroWithoutAWord) {
+    const std::pair<std::string, Counts> cases[] = {
+        {text(1234, 5), {1234, 5}},
+        {"alerts=5\nday=2026-12-18\nchecks=1234", {1234, 5}},  // any order, any line end
+        {"", {0, 0}},
+        {"day=2026-12-18\r\nchecks=1234\r\n", {0, 0}},              // a count missing
+        {"day=2026-12-18\r\nchecks=12x4\r\nalerts=5\r\n", {0, 0}},  // not a number
+        {"day=2026-12-18\r\nchecks=-4\r\nalerts=5\r\n", {0, 0}},
+        {"day=2026-12-18\r\nchecks=\r\nalerts=5\r\n", {0, 0}},
+        {"day=2026-12-18\r\nchecks=99999999999999999999\r\nalerts=5\r\n", {0, 0}},
+        {"day=18.12.2026\r\nchecks=1234\r\nalerts=5\r\n", {0, 0}},
+        {"day=2026-12-18\r\nchecks=1234\r\nalerts=5\r\nbonus=1\r\n", {0, 0}},
+        {"day=2026-12-18\r\nchecks=1234\r\nalerts", {0, 0}},  // cut short
+        {std::string("\xFF\xFE", 2) + "d\0a\0y\0", {0, 0}},
+    };
+    for (const auto& [content, expected] : cases) {
+        writeFile(content);
+        watch::loadStatistics();
+        EXPECT_EQ(today(), expected) << content;
+    }
+    std::filesystem::remove(file());
+    watch::loadStatistics();
+    EXPECT_EQ(today(), Counts(0, 0));
+    std::filesystem::create_directory(file());  // a directory in the file's place
+    watch::loadStatistics();
+    EXPECT_EQ(today(), Counts(0, 0));
+    watch::saveStatistics();  // cannot replace it, and says nothing
+    EXPECT_TRUE(std::filesystem::is_directory(file()));
+    EXPECT_EQ(recorder.events, fakes::Lines{});
+}
+
+TEST_F(StatisticsTest, ARestartWritesTheCountsBeforeTheNewInstanceStartsAndItGoesOnFromThem) {
+    count(2990, 3);
+    std::string seenByTheNewInstance;
+    processes.onStartSelf = [&] { seenByTheNewInstance = readFile(file()); };
+    app::SelfRestart("Clerivo").restart_script();
+    EXPECT_EQ(seenByTheNewInstance, text(2990, 3));
+    // The new instance.
+    count(100, 100);
+    watch::loadStatistics();
+    EXPECT_EQ(today(), Counts(2990, 3));
+    count(10, 1);
+    EXPECT_EQ(today(), Counts(3000, 4));
+}
+
+TEST_F(StatisticsTest, BetweenRestartsTheFileIsWrittenAtMostOnceAMinuteAndOnlyWhenTheCountsChanged) {
+    count(10, 1);
+    clock.pass(59);
+    watch::keepStatistics();
+    EXPECT_FALSE(std::filesystem::exists(file()));
+    clock.pass(1);
+    watch::keepStatistics();
+    EXPECT_EQ(readFile(file()), text(10, 1));
+    count(5, 0);
+    clock.pass(30);
+    watch::keepStatistics();
+    EXPECT_EQ(readFile(file()), text(10, 1));
+    clock.pass(30);
+    watch::keepStatistics();
+    EXPECT_EQ(readFile(file()), text(15, 1));
+    std::filesystem::remove(file());
+    clock.pass(120);
+    watch::keepStatistics();  // nothing new to write
+    EXPECT_FALSE(std::filesystem::exists(file()));
+}
+
+}  // namespace

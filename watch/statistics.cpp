@@ -1,0 +1,143 @@
+#include "watch/statistics.h"
+
+#include <atomic>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "calibration/store.h"
+#include "platform/services.h"
+
+namespace watch {
+namespace {
+
+using Day = std::chrono::year_month_day;
+
+constexpr double kSecondsBetweenWrites = 60;
+
+// Counted on the monitor thread; read by the UI thread, a restart and the file.
+std::atomic<std::int64_t> checks{0};
+std::atomic<std::int64_t> alerts{0};
+// The day the counts belong to, in days since the epoch.
+std::atomic<int> countedDay{0};
+
+int dayNumber(Day day) { return std::chrono::sys_days(day).time_since_epoch().count(); }
+Day dayOf(int number) { return Day{std::chrono::sys_days(std::chrono::days(number))}; }
+
+// Writes come from the UI thread and from a restart on the monitor thread.
+std::mutex writing;
+Statistics lastWritten;   // under writing
+double lastWrittenAt = 0;  // under writing
+
+std::string dayText(Day day) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(day.year()),
+                  static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()));
+    return text;
+}
+
+std::optional<std::int64_t> count(const std::string& text) {
+    std::int64_t value = 0;
+    const char* end = text.data() + text.size();
+    auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || stop != end || value < 0) return std::nullopt;
+    return value;
+}
+
+// The counts a file's text holds for the given day: nothing unless it has the three lines
+// day, checks and alerts, each well formed, and the day is that day.
+std::optional<Statistics> countsOf(const std::string& text, Day day) {
+    std::optional<std::string> fileDay;
+    std::optional<std::int64_t> fileChecks, fileAlerts;
+    for (const std::string& line : calibration::splitLines(text)) {
+        const auto equals = line.find('=');
+        if (equals == std::string::npos) return std::nullopt;
+        const std::string key = line.substr(0, equals);
+        const std::string value = line.substr(equals + 1);
+        if (key == "day") {
+            fileDay = value;
+        } else if (key == "checks") {
+            if (!(fileChecks = count(value))) return std::nullopt;
+        } else if (key == "alerts") {
+            if (!(fileAlerts = count(value))) return std::nullopt;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!fileDay || *fileDay != dayText(day) || !fileChecks || !fileAlerts) return std::nullopt;
+    return Statistics{*fileChecks, *fileAlerts};
+}
+
+// The day of the counts first: a midnight in between gives the old day with counts that have
+// started from zero, never the new day with yesterday's counts.
+std::pair<Day, Statistics> current() {
+    const Day day = dayOf(countedDay.load());
+    return {day, Statistics{checks.load(), alerts.load()}};
+}
+
+bool operator==(const Statistics& a, const Statistics& b) { return a.checks == b.checks && a.alerts == b.alerts; }
+
+}  // namespace
+
+std::filesystem::path statistics_path() { return calibration::SCRIPT_DIR() / "ClerivoStatistics.tmp"; }
+
+void loadStatistics() {
+    const Day today = platform::clock().localDay();
+    Statistics loaded;
+    try {
+        std::ifstream in(statistics_path(), std::ios::binary);
+        const std::string text(std::istreambuf_iterator<char>(in), {});
+        loaded = countsOf(text, today).value_or(Statistics{});
+    } catch (const std::exception&) {
+    }
+    checks = loaded.checks;
+    alerts = loaded.alerts;
+    countedDay = dayNumber(today);
+    std::lock_guard lock(writing);
+    lastWritten = loaded;
+    lastWrittenAt = platform::clock().now();
+}
+
+void countCheck() { checks.fetch_add(1, std::memory_order_relaxed); }
+void countAlert() { alerts.fetch_add(1, std::memory_order_relaxed); }
+
+Statistics todaysStatistics() { return current().second; }
+
+void keepStatistics() {
+    const Day today = platform::clock().localDay();
+    if (dayNumber(today) != countedDay.load()) {
+        // A count made meanwhile on the monitor thread goes to the one day or the other, never lost.
+        checks.exchange(0);
+        alerts.exchange(0);
+        countedDay = dayNumber(today);
+    }
+    bool due = false;
+    {
+        std::lock_guard lock(writing);
+        due = !(todaysStatistics() == lastWritten) && platform::clock().now() - lastWrittenAt >= kSecondsBetweenWrites;
+    }
+    if (due) saveStatistics();
+}
+
+void saveStatistics() {
+    try {
+        std::lock_guard lock(writing);
+        // A file that cannot be written is tried again a minute later, not at every second.
+        lastWrittenAt = platform::clock().now();
+        const auto [day, counts] = current();
+        calibration::writeWholeFile(statistics_path(), "day=" + dayText(day) + "\r\nchecks=" +
+                                                           std::to_string(counts.checks) + "\r\nalerts=" +
+                                                           std::to_string(counts.alerts) + "\r\n");
+        lastWritten = counts;
+    } catch (const std::exception&) {
+    }
+}
+
+}  // namespace watch

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+
+namespace watch {
+
+// What the statistics box shows: the marker tests and the double-clicks on the default button
+// made today, since local midnight, by this instance and by those before it today.
+struct Statistics {
+    std::int64_t checks = 0;
+    std::int64_t alerts = 0;
+};
+
+// "ClerivoStatistics.tmp" in the data directory: the day and its two counts, which carry the
+// counts across restarts and starts.
+std::filesystem::path statistics_path();
+
+// Takes the counts from the file when it holds today's; a file of another day, a damaged or
+// a missing one leaves them at zero, without a word. At start, before the watch begins.
+void loadStatistics();
+
+// The watch counts on the monitor thread: a marker test made, a double-click made.
+void countCheck();
+void countAlert();
+
+// Today's counts; any thread.
+Statistics todaysStatistics();
+
+// Once a second: starts the counts from zero when local midnight has passed, and writes them
+// to the file when they changed and a minute has passed since it was last written.
+void keepStatistics();
+
+// Writes the counts to the file now (before a restart, so that the new instance goes on from
+// them, and when the window closes). A failure is left unsaid: the counts are not worth
+// stopping anything for.
+void saveStatistics();
+
+}  // namespace watch
