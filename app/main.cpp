@@ -1,15 +1,11 @@
 // Clerivo: watches the dialer and double-clicks its default disposition button.
 #include <QApplication>
-#include <QEvent>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <functional>
-#include <utility>
 
 #include "app/monitor.h"
 #include "app/process_objects.h"
@@ -17,34 +13,21 @@
 #include "app/start_error.h"
 #include "app/statistics_box.h"
 #include "app/wayland_session.h"
-#include "assets/assets.h"
 #include "calibration/setup.h"
 #include "platform/sdl/audio.h"
 #include "platform/services.h"
-#include "ui/artwork.h"
 #include "ui/audio_monitor_gui.h"
 #include "ui/qt_window.h"
 #include "watch/nesting.h"
 #include "watch/statistics.h"
 
 #if defined(CLERIVO_PLATFORM_X11)
-#include <fontconfig/fontconfig.h>
-
 #include <csignal>
 
 #include "platform/x11/connection.h"
 #include "platform/x11/services.h"
 namespace chosen = platform::x11;
 namespace {
-// Fontconfig reads its configuration and font caches when the window asks for its first font,
-// several milliseconds of parsing before the timer is armed, and Xlib its data for the
-// user's locale when Qt's xcb plugin names a window of its own while the application object
-// is built; beside the artwork, both overlap the building of the application object instead.
-void windowWork() {
-    XSupportsLocale();
-    FcInit();
-}
-
 void beforeApplication() {
     // Standard output is only for whoever watches the diagnostic lines: when it is a pipe
     // whose reader went away, a line is dropped rather than the process ended.
@@ -55,9 +38,6 @@ void beforeApplication() {
     // The adapters and the window both work on X11: on a Wayland session too, the window is
     // an XWayland window unless the user chose a Qt platform.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
-    // The locale the application object sets from the environment as it is built, set before
-    // the preparing thread reads Xlib's data for it.
-    std::setlocale(LC_ALL, "");
 }
 // Qt's xcb plugin sets its own X error handlers while the application object is built; the
 // adapters' go on top of them.
@@ -67,7 +47,6 @@ void afterApplication() { platform::x11::installErrorHandlers(); }
 #include "platform/win32/services.h"
 namespace chosen = platform::win32;
 namespace {
-void windowWork() {}
 void beforeApplication() {}
 void afterApplication() {}
 }  // namespace
@@ -92,27 +71,6 @@ const bool nestingLimitSet = (watch::setNestingLimit(watch::kNestingLimit), true
 // using, and two threads running the exit handlers at once free the same memory twice.
 void endAtExit() { endProcess(EXIT_FAILURE); }
 
-// Runs a call once, on the UI thread, right after the widget has been painted for the first
-// time: work that nobody waits for yet takes nothing from the window's first showing.
-class AfterFirstPaint : public QObject {
-public:
-    AfterFirstPaint(QWidget* widget, std::function<void()> call) : call_(std::move(call)) {
-        widget->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && call_) {
-            watched->removeEventFilter(this);
-            QTimer::singleShot(0, std::exchange(call_, {}));
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> call_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -124,9 +82,6 @@ int main(int argc, char** argv) {
         platform::install(services);
 
         beforeApplication();
-        // The icon step and the pictures, which nobody sees, go on beside the application
-        // object; the window takes them where it always did.
-        static ui::ArtworkInPreparation artwork(assets::ICON_BASE64, AudioMonitorGUI::builtInPictures(), windowWork);
         QApplication application(argc, argv);
         afterApplication();
         // Argument 0 as this instance was given it. On Windows Qt reads it from the wide
@@ -139,7 +94,7 @@ int main(int argc, char** argv) {
         // exists, which takes the attribute when it is made).
         window.setAttribute(Qt::WA_ShowWithoutActivating);
         root = &window;
-        AudioMonitorGUI built(root, artwork);
+        AudioMonitorGUI built(root);
         gui = &built;
         app::keepStatisticsBox(*gui);
         ui::QtWindow reporting(*gui);
@@ -150,8 +105,6 @@ int main(int argc, char** argv) {
 
         QTimer::singleShot(1000, [] { app::run_monitoring(); });
         reporting.update_status("INITIALIZING", "#89dceb");
-        // A restart has what this start read ready for the next one.
-        AfterFirstPaint afterShowing(root, [] { platform::processes().rememberStart(); });
         root->show();
         std::atexit(endAtExit);
         const int status = application.exec();

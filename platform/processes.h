@@ -45,10 +45,6 @@ public:
     // Starts this program's own executable with startPath as its single argument, same
     // environment and working directory, and waits for the new instance to end.
     virtual void startSelfAndWait(const std::string& startPath) = 0;
-    // Called once the window is up: notes what this start read of the program's files, so that
-    // a restart can have the system read it ahead for the new instance. Nothing to note where
-    // the system keeps those files at hand by itself.
-    virtual void rememberStart() {}
 };
 
 }  // namespace platform

@@ -9,11 +9,9 @@ the figures:
   screens   the same on screens of 1280x720, 1920x1080, 3840x2160 and 7680x2160, as one
             table: Clerivo, the X server and their sum a check and as a share of a core,
             beside the floor (plain Xlib reading one pixel a frame) and the common way
-  restarts  the blind gap at each restart (the old instance's last reading of the screen to
-            the new instance's first marker test reading it, and the same from line to line)
-            and resident memory and major page faults of each instance over RESTARTS restarts
-  timeline  where the blind gap goes: points of the start-up and of the sweep after it, at
-            each of three restarts (tools/startup_marks.c, built by scripts/benchmark.sh)
+  restarts  the blind gap at each restart (the old instance's last marker test line to the
+            new instance's first) and resident memory and major page faults of each instance
+            over RESTARTS restarts
   latency   from a call-result panel appearing to its double-click (the sample dialer)
   journey   the same in Chromium with the web dialer, against the 0.8 s target
   capture   one pixel read and compare, Clerivo's and the X server's CPU
@@ -249,7 +247,7 @@ def screens():
     rows = []
     for size in SCREEN_SIZES:
         with harness.session(screen=f"{size}x24") as bench:
-            desktop_bus(bench)
+            without_bus_if_asked(bench)
             rows.append((size, clerivo_watching(bench, span)[0], the_floor(bench, span),
                          the_common_way(bench, span)))
     print(f"CPU a check by screen size, ms, and the program with its X server as a share of one core, "
@@ -265,27 +263,8 @@ def screens():
           + " (Clerivo/floor/common)")
 
 
-def with_marks(bench):
-    """Loads tools/startup_marks.c into every instance; gives the file of marks, or None when
-    the build has no marks library."""
-    marks_library = os.path.join(harness.BUILD_DIR, "startup_marks.so")
-    if not os.path.exists(marks_library):
-        print("no startup_marks.so in the build (scripts/benchmark.sh builds it)")
-        return None
-    marks_file = os.path.join(bench.work, "startup-marks.txt")
-    bench.env.update(LD_PRELOAD=marks_library, STARTUP_MARKS=marks_file)
-    return marks_file
-
-
-def read_marks(marks_file):
-    """The marks in the order written, as (seconds, name)."""
-    with open(marks_file) as f:
-        return [(float(stamp) / 1e3, name) for name, stamp in (line.split() for line in f)]
-
-
 def restarts(bench):
     wanted = int(os.environ.get("RESTARTS", "10"))
-    marks_file = with_marks(bench)
     bench.write_finished_file(harness.NEVER_MATCHING)
     _, output = bench.start_program()
     memory = {}  # pid -> the latest resident size sampled
@@ -306,12 +285,8 @@ def restarts(bench):
         time.sleep(1)
     stop.set()
     sampler.join()
-    if marks_file is not None:
-        marks = read_marks(marks_file)
-        print_gaps("blind gap at each of {} restarts, the old instance's last reading of the screen to the new "
-                   "instance's first (its first marker test):", capture_gaps(marks))
-    print_gaps("the same from line to line, the old instance's last marker test line to the new instance's first "
-               "(each line comes before its read of the screen):", blind_gaps(output))
+    print_gaps("blind gap at each of {} restarts, from line to line: the old instance's last marker test line to "
+               "the new instance's first (each line comes right before its read of the screen):", blind_gaps(output))
     sizes = [memory[pid] for pid in sorted(memory)]
     print(f"resident memory of each instance, in order: {', '.join(f'{m:.0f}' for m in sizes)} MB")
     print("major page faults of each instance over its life (pages it waited for the disk to read), in order: "
@@ -332,19 +307,6 @@ def print_gaps(title, gaps):
     print(f"  (each: {', '.join(f'{gap:.3f}' for gap in gaps)})")
 
 
-def capture_gaps(marks):
-    """From each old instance's last read of the screen, which it marks as it starts the new
-    one, to the new instance's first marker test read."""
-    gaps, last = [], None
-    for stamp, name in marks:
-        if name == "last-capture":
-            last = stamp
-        elif name == "first-marker-capture" and last is not None:
-            gaps.append(stamp - last)
-            last = None
-    return gaps
-
-
 def instance_starts(output):
     return [stamp for stamp, line in output.lines if line.startswith("Newest process found")]
 
@@ -360,48 +322,6 @@ def blind_gaps(output):
                 waiting = False
             last_test = stamp
     return gaps
-
-
-# The points of a restart that the new instance's own output shows: the first line of each.
-OUTPUT_POINTS = (("sweep's first line", lambda line: line.startswith("Newest process found")),
-                 ("its line \"found\"", lambda line: line == "found"),
-                 ("first marker test", lambda line: line in MARKER_LINES))
-
-
-def timeline(bench):
-    """The blind gap taken apart: at each restart, the time from the old instance's last reading
-    of the screen to its last marker test line (which comes before it), to each point that
-    tools/startup_marks.c marks in the new instance, to its sweep's first line, to its first
-    marker test line and to that test's reading of the screen."""
-    marks_file = with_marks(bench)
-    if marks_file is None:
-        return
-    bench.write_finished_file(harness.NEVER_MATCHING)
-    _, output = bench.start_program()
-    deadline = time.monotonic() + 90 * 4
-    while time.monotonic() < deadline and len(instance_starts(output)) < 4:
-        time.sleep(1)
-    marks = read_marks(marks_file)
-    starts = [stamp for stamp, name in marks if name == "libraries-loaded"][1:]
-    rows = {}
-    for started in starts:
-        last_capture = max(stamp for stamp, name in marks if stamp < started and name == "last-capture")
-        last_test = max(stamp for stamp, line in output.lines if stamp < started and line in MARKER_LINES)
-        later = [(last_test, "old's last marker test")]
-        later += [(stamp, name) for stamp, name in marks if stamp > last_test and name != "last-capture"]
-        for name, wanted in OUTPUT_POINTS:
-            later += [(stamp, name) for stamp, line in output.lines if stamp > started and wanted(line)][:1]
-        seen = set()
-        for stamp, name in sorted(later):
-            if name in seen:
-                continue
-            seen.add(name)
-            rows.setdefault(name, []).append((stamp - last_capture) * 1e3)
-            if name == "first-marker-capture":
-                break
-    print(f"where the blind gap goes, ms after the old instance's last reading of the screen, {len(starts)} restarts:")
-    for name, values in sorted(rows.items(), key=lambda item: statistics.median(item[1])):
-        print(f"  {name:24s} median {statistics.median(values):7.1f}   (each: {', '.join(f'{v:.0f}' for v in values)})")
 
 
 def latency(bench):
@@ -501,7 +421,7 @@ def without_bus_if_asked(bench):
 
 if __name__ == "__main__":
     parts = {"start": start_to_window, "watching": watching, "screens": screens, "restarts": restarts,
-             "timeline": timeline, "latency": latency, "capture": capture, "wine": wine,
+             "latency": latency, "capture": capture, "wine": wine,
              "instances": thirty_launches, "journey": journey_latency}
     # These start displays of their own, one for each screen size.
     own_displays = {"screens", "wine"}

@@ -19,7 +19,6 @@
 
 #include "assets/base64.h"
 #include "calibration/store.h"
-#include "platform/large_pages.h"
 #include "platform/path_text.h"
 
 namespace ui {
@@ -27,8 +26,6 @@ namespace {
 
 constexpr int kMaxWidth = 230;
 constexpr int kMaxHeight = 400;
-// The icon's nine images and the five panel pictures take about 1.5 MB: one large page.
-constexpr std::size_t kStartPixels = std::size_t{2} << 20;
 
 using PixmanImage = std::unique_ptr<pixman_image_t, decltype(&pixman_image_unref)>;
 
@@ -41,7 +38,7 @@ PixmanImage wrap(QImage& image) {
 
 // A picture with alpha in the form a pixmap keeps it (alpha premultiplied), so that the
 // window's pixmap takes it as it is instead of converting it on the UI thread. 32-bit ones are
-// converted where their pixels lie, so that pixels in a store stay there.
+// converted where their pixels lie.
 QImage asPixmapKeepsIt(QImage picture) {
     if (picture.format() == QImage::Format_ARGB32) {
         for (int y = 0; y < picture.height(); ++y) {
@@ -55,22 +52,7 @@ QImage asPixmapKeepsIt(QImage picture) {
     return picture;
 }
 
-// Each image of a store holds a reference to the store's block.
-void releaseBlock(void* block) { delete static_cast<std::shared_ptr<std::byte>*>(block); }
-
 }  // namespace
-
-PixelStore::PixelStore(std::size_t bytes) : block_(platform::largePageBlock(bytes)), size_(block_ ? bytes : 0) {}
-
-QImage PixelStore::image(QSize size, QImage::Format format) {
-    const auto bytesPerLine = static_cast<std::size_t>(size.width()) * 4;
-    const std::size_t bytes = bytesPerLine * static_cast<std::size_t>(size.height());
-    const std::size_t at = (used_ + 63) / 64 * 64;  // each image on a cache line of its own
-    if (size.isEmpty() || at > size_ || bytes > size_ - at) return QImage(size, format);
-    used_ = at + bytes;
-    return QImage(reinterpret_cast<uchar*>(block_.get() + at), size.width(), size.height(),
-                  static_cast<qsizetype>(bytesPerLine), format, releaseBlock, new std::shared_ptr<std::byte>(block_));
-}
 
 namespace {
 
@@ -96,7 +78,7 @@ bool holds(const std::filesystem::path& path, std::string_view content) {
 
 }  // namespace
 
-IconFile writeIconFile(const std::string& iconBase64, PixelStore* pixels) {
+IconFile writeIconFile(const std::string& iconBase64) {
     const auto bytes = assets::decodeBase64(iconBase64);
     const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     const auto path = calibration::SCRIPT_DIR() / "ClerivoIcon.ico";
@@ -105,7 +87,7 @@ IconFile writeIconFile(const std::string& iconBase64, PixelStore* pixels) {
     // hold up the window: the images come from the bytes the file was just found to hold.
     if (holds(path, content)) {
         const auto found = QByteArray::fromRawData(content.data(), static_cast<qsizetype>(content.size()));
-        return IconFile{path, decodeIco(found, pixels)};
+        return IconFile{path, decodeIco(found)};
     }
     // Replaced in one step: an instance starting at the same moment may be reading it.
     calibration::writeWholeFile(path, std::string(content));
@@ -115,15 +97,13 @@ IconFile writeIconFile(const std::string& iconBase64, PixelStore* pixels) {
 namespace {
 
 // PNG data read by Qt's own PNG reader alone: offering it to every image plugin first would
-// load them all into the process. A 32-bit picture is decoded into the store when one is given.
-QImage readPng(const QByteArray& data, QString* error = nullptr, PixelStore* pixels = nullptr) {
+// load them all into the process.
+QImage readPng(const QByteArray& data, QString* error = nullptr) {
     QBuffer buffer;
     buffer.setData(data);
     QImageReader reader(&buffer, "png");
     reader.setAutoDetectImageFormat(false);
     QImage image;
-    const QImage::Format format = pixels != nullptr ? reader.imageFormat() : QImage::Format_Invalid;
-    if (format == QImage::Format_ARGB32 || format == QImage::Format_RGB32) image = pixels->image(reader.size(), format);
     if (!reader.read(&image)) image = QImage();
     if (error != nullptr) *error = reader.errorString();
     return image;
@@ -131,7 +111,7 @@ QImage readPng(const QByteArray& data, QString* error = nullptr, PixelStore* pix
 
 }  // namespace
 
-QList<QImage> decodeIco(const QByteArray& data, PixelStore* pixels) {
+QList<QImage> decodeIco(const QByteArray& data) {
     const auto* bytes = reinterpret_cast<const uchar*>(data.constData());
     const auto size = static_cast<qsizetype>(data.size());
     auto u16 = [&](qsizetype at) { return at + 2 <= size ? qFromLittleEndian<quint16>(bytes + at) : 0u; };
@@ -146,7 +126,7 @@ QList<QImage> decodeIco(const QByteArray& data, PixelStore* pixels) {
         // Read where it lies in the data, without a copy.
         const QByteArray image = QByteArray::fromRawData(data.constData() + offset, length);
         if (image.startsWith("\x89PNG\r\n\x1a\n")) {
-            images.append(asPixmapKeepsIt(readPng(image, nullptr, pixels)));
+            images.append(asPixmapKeepsIt(readPng(image)));
             continue;
         }
         // A BMP without its file header; its height counts the AND mask below the colours,
@@ -159,8 +139,7 @@ QList<QImage> decodeIco(const QByteArray& data, PixelStore* pixels) {
             continue;
         }
         // B, G, R, A in memory, as in the file.
-        QImage decoded = pixels != nullptr ? pixels->image(QSize(width, height), QImage::Format_ARGB32)
-                                           : QImage(width, height, QImage::Format_ARGB32);
+        QImage decoded(width, height, QImage::Format_ARGB32);
         for (int row = 0; row < height; ++row) {
             std::memcpy(decoded.scanLine(height - 1 - row), bytes + offset + header + qsizetype(row) * width * 4,
                         static_cast<std::size_t>(width) * 4);
@@ -229,7 +208,7 @@ QImage scaledLanczos(const QImage& picture, QSize size) {
     return target.convertToFormat(QImage::Format_ARGB32);
 }
 
-QImage preparePanelPicture(const std::string& base64Text, PixelStore* pixels) {
+QImage preparePanelPicture(const std::string& base64Text) {
     const auto bytes = assets::decodeBase64(base64Text);
     // Read where the decoder left it; the image owns what is decoded from it.
     QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
@@ -239,7 +218,7 @@ QImage preparePanelPicture(const std::string& base64Text, PixelStore* pixels) {
     QImage picture;
     QString error;
     if (data.startsWith("\x89PNG\r\n\x1a\n")) {
-        picture = readPng(data, &error, pixels);
+        picture = readPng(data, &error);
     } else {
         QBuffer buffer(&data);
         QImageReader reader(&buffer);
@@ -263,57 +242,5 @@ QImage preparePanelPicture(const std::string& base64Text, PixelStore* pixels) {
     if (prepared.isNull()) throw std::runtime_error("cannot build an image from the PNG data");
     return asPixmapKeepsIt(std::move(prepared));
 }
-
-bool sessionBusNamed(std::string_view address) {
-    if (address.empty()) return false;
-    while (true) {
-        const std::size_t end = address.find(';');
-        const std::string_view entry = address.substr(0, end);
-        if (!entry.starts_with("unix:") && !entry.starts_with("tcp:") && !entry.starts_with("nonce-tcp:")) return false;
-        if (end == std::string_view::npos) return true;
-        address.remove_prefix(end + 1);
-    }
-}
-
-ArtworkInPreparation::ArtworkInPreparation(Text iconText, std::vector<Text> pictureTexts,
-                                           std::function<void()> windowWork)
-    : iconSource_(std::move(iconText)),
-      pictureSources_(std::move(pictureTexts)),
-      pictureTexts_(pictureSources_.size()),
-      windowWork_(std::move(windowWork)),
-      pictures_(pictureSources_.size()),
-      iconResult_(icon_.get_future()),
-      pixels_(kStartPixels) {
-    for (auto& promise : pictures_) pictureResults_.push_back(promise.get_future());
-    worker_ = std::thread([this] { prepare(); });
-}
-
-ArtworkInPreparation::~ArtworkInPreparation() { finish(); }
-
-void ArtworkInPreparation::finish() {
-    if (worker_.joinable()) worker_.join();
-}
-
-void ArtworkInPreparation::prepare() {
-    try {
-        iconText_ = iconSource_();
-        icon_.set_value(writeIconFile(iconText_, &pixels_));
-    } catch (...) {
-        icon_.set_exception(std::current_exception());
-    }
-    if (windowWork_) windowWork_();
-    for (std::size_t i = 0; i < pictures_.size(); ++i) {
-        try {
-            pictureTexts_[i] = pictureSources_[i]();
-            pictures_[i].set_value(preparePanelPicture(pictureTexts_[i], &pixels_));
-        } catch (...) {
-            pictures_[i].set_exception(std::current_exception());
-        }
-    }
-}
-
-IconFile ArtworkInPreparation::icon() { return iconResult_.get(); }
-
-QImage ArtworkInPreparation::picture(std::size_t index) { return pictureResults_.at(index).get(); }
 
 }  // namespace ui

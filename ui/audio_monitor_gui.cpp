@@ -1,6 +1,5 @@
 #include "ui/audio_monitor_gui.h"
 
-#include <QAccessible>
 #include <QApplication>
 #include <QFont>
 #include <QFrame>
@@ -127,30 +126,18 @@ QTextCharFormat tagFormat(const std::string& tag) {
 
 }  // namespace
 
-std::vector<std::function<std::string()>> AudioMonitorGUI::builtInPictures() {
-    return {assets::IMAGE_BASE64, assets::IMAGE_MICON_BASE64, assets::IMAGE_MICOFF_BASE64, assets::IMAGE_DIALER_BASE64,
-            assets::IMAGE_ATTENDANT_BASE64};
-}
-
 AudioMonitorGUI::PictureTexts AudioMonitorGUI::PictureTexts::builtIn() {
-    const auto texts = builtInPictures();
-    return {texts[0](), texts[1](), texts[2](), texts[3](), texts[4]()};
-}
-
-std::vector<std::function<std::string()>> AudioMonitorGUI::PictureTexts::inOrder() const {
-    std::vector<std::function<std::string()>> texts;
-    for (const std::string* text : {&defaultImage, &micOn, &micOff, &dialer, &attendant}) {
-        texts.emplace_back([text = *text] { return text; });
-    }
-    return texts;
+    return {assets::IMAGE_BASE64(), assets::IMAGE_MICON_BASE64(), assets::IMAGE_MICOFF_BASE64(),
+            assets::IMAGE_DIALER_BASE64(), assets::IMAGE_ATTENDANT_BASE64()};
 }
 
 AudioMonitorGUI::AudioMonitorGUI(QWidget* root_, const PictureTexts& pictures)
-    : AudioMonitorGUI(root_, *std::make_unique<ui::ArtworkInPreparation>(assets::ICON_BASE64, pictures.inOrder())) {}
-
-AudioMonitorGUI::AudioMonitorGUI(QWidget* root_, ui::ArtworkInPreparation& artwork) : artwork_(&artwork) {
-    ui::IconFile iconFile = artwork.icon();
-    ICON_BASE64 = artwork.takeIconText();
+    : IMAGE_BASE64(pictures.defaultImage),
+      IMAGE_MICON_BASE64(pictures.micOn),
+      IMAGE_MICOFF_BASE64(pictures.micOff),
+      IMAGE_DIALER_BASE64(pictures.dialer),
+      IMAGE_ATTENDANT_BASE64(pictures.attendant) {
+    ui::IconFile iconFile = ui::writeIconFile(assets::ICON_BASE64());
     root = root_;
     root->setWindowTitle(QString("Clerivo - ") + kVendorAddress);
     const std::filesystem::path iconPath = iconFile.path;
@@ -166,21 +153,7 @@ AudioMonitorGUI::AudioMonitorGUI(QWidget* root_, ui::ArtworkInPreparation& artwo
     root->resize(1000, 600);
     root->move(screen.x() + screen.width() / 2 - 500, screen.y() + screen.height() / 2 - 300);
     paintBackground(root, "#1e1e2e");
-
-    // Qt's accessibility bridge connects to the session bus when the first label is made: a few
-    // round trips to the bus, which overlap the wait for the pictures when asked for here. Only
-    // where that starts no process: a process forked while the preparing thread holds a lock
-    // would inherit it held (see finish()).
-    if (ui::sessionBusNamed(qgetenv("DBUS_SESSION_BUS_ADDRESS").toStdString())) QAccessible::isActive();
-    artwork.finish();
-    std::vector<std::string> texts = artwork.takePictureTexts();
-    IMAGE_BASE64 = std::move(texts.at(0));
-    IMAGE_MICON_BASE64 = std::move(texts.at(1));
-    IMAGE_MICOFF_BASE64 = std::move(texts.at(2));
-    IMAGE_DIALER_BASE64 = std::move(texts.at(3));
-    IMAGE_ATTENDANT_BASE64 = std::move(texts.at(4));
     setup_ui();
-    artwork_ = nullptr;
 }
 
 void AudioMonitorGUI::setup_ui() {
@@ -283,7 +256,7 @@ void AudioMonitorGUI::_load_images() {
             continue;
         }
         try {
-            picture.slot = QPixmap::fromImage(artwork_->picture(index));
+            picture.slot = QPixmap::fromImage(ui::preparePanelPicture(picture.text));
             if (picture.isDefault) image_label->setPixmap(picture.slot);
         } catch (const std::exception& error) {
             log(picture.failedLine + std::string(error.what()), "error");

@@ -7,7 +7,6 @@
 #include <vector>
 
 namespace ui {
-class ArtworkInPreparation;
 }
 
 class QLabel;
@@ -23,14 +22,9 @@ public:
     struct PictureTexts {
         std::string defaultImage, micOn, micOff, dialer, attendant;
         static PictureTexts builtIn();
-        std::vector<std::function<std::string()>> inOrder() const;
     };
-    // The built-in picture texts in that order, each put together when it is asked for.
-    static std::vector<std::function<std::string()>> builtInPictures();
 
     explicit AudioMonitorGUI(QWidget* root, const PictureTexts& pictures = PictureTexts::builtIn());
-    // With the icon step and the pictures already under way (the program's start).
-    AudioMonitorGUI(QWidget* root, ui::ArtworkInPreparation& artwork);
 
     void log(const std::string& message, const std::string& tag = "info");
     // A console line that was logged at the given time and is appended only now.
@@ -56,10 +50,6 @@ private:
     void drawNow(QWidget* widget);
     void showSlot(const QPixmap& slot, const char* emptyLine);
 
-    // The artwork's preparation, while the constructor runs.
-    ui::ArtworkInPreparation* artwork_ = nullptr;
-
-    std::string ICON_BASE64;
     std::string IMAGE_BASE64;
     std::string IMAGE_MICON_BASE64;
     std::string IMAGE_MICOFF_BASE64;

@@ -14,8 +14,6 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
-#include <system_error>
-#include <thread>
 
 extern char** environ;
 
@@ -202,29 +200,7 @@ std::string restartExecutable() {
 }
 }  // namespace
 
-void LinuxProcesses::rememberStart() {
-    std::vector<PageRange> pages = filePagesInUse();
-    std::lock_guard lock(startPagesLock_);
-    startPages_ = std::move(pages);
-}
-
 void LinuxProcesses::startSelfAndWait(const std::string& startPath) {
-    // The new instance reads what this one read at its start. Of that, the system may have let
-    // go what nothing touched while this instance watched (the libraries' symbol tables, the
-    // code that runs only at start): asked for now, those pages come from the disk together,
-    // beside the new instance's loading, instead of one page fault at a time inside it.
-    std::vector<PageRange> pages;
-    {
-        std::lock_guard lock(startPagesLock_);
-        pages = startPages_;
-    }
-    if (!pages.empty()) {
-        try {
-            std::thread([pages = std::move(pages)] { readAhead(pages); }).detach();
-        } catch (const std::system_error&) {
-            // Without the thread the new instance reads those pages itself.
-        }
-    }
     std::string executable = restartExecutable();
     std::string argument = startPath;
     char* argv[] = {executable.data(), argument.data(), nullptr};

@@ -1,11 +1,9 @@
 #pragma once
 
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/posix/file_pages.h"
 #include "platform/processes.h"
 
 namespace platform::posix {
@@ -18,11 +16,6 @@ public:
     ThisProcess thisProcess() override;
     void kill(std::int64_t pid, int exitCode) override;
     void startSelfAndWait(const std::string& startPath) override;
-    void rememberStart() override;
-
-private:
-    std::mutex startPagesLock_;
-    std::vector<PageRange> startPages_;  // the pages of its files that this instance's start read
 };
 
 // A variable's value in an environment block as /proc/PID/environ holds it ("NAME=value"

@@ -36,26 +36,6 @@ TEST(FittedSize, KeepsTheAspectAndNeverEnlarges) {
     for (auto [picture, shown] : cases) EXPECT_EQ(ui::fittedSize(picture), shown) << picture.width() << "x" << picture.height();
 }
 
-// The window asks for the bus connection early only when that starts no process.
-TEST(SessionBus, OnlyAddressesThatLibdbusConnectsToWithoutForkingCount) {
-    const struct {
-        const char* address;
-        bool named;
-    } cases[] = {
-        {"unix:path=/run/user/1000/bus", true},
-        {"unix:abstract=/tmp/dbus-x,guid=1f", true},
-        {"unix:path=/run/user/1000/bus;tcp:host=localhost,port=1234", true},
-        {"nonce-tcp:host=localhost,port=1,noncefile=/tmp/n", true},
-        {"", false},
-        {"autolaunch:", false},
-        {"unix:path=/run/user/1000/bus;autolaunch:", false},
-        {"unixexec:path=/usr/bin/ssh,argv1=host", false},
-        {"unix:path=/run/user/1000/bus;", false},
-        {"launchd:env=DBUS_LAUNCHD_SESSION_BUS_SOCKET", false},
-    };
-    for (const auto& c : cases) EXPECT_EQ(ui::sessionBusNamed(c.address), c.named) << c.address;
-}
-
 TEST(IcoReader, ReadsEveryImageOfTheBuiltInIconAsQtsPluginDoes) {
     WithQtApplication qt;
     const auto bytes = assets::decodeBase64(assets::ICON_BASE64());
@@ -120,8 +100,8 @@ TEST(PanelPicture, PngAndOtherFormatsAreReadAndFittedAndBrokenOnesNamed) {
 }
 
 // Every alpha with colours around it: premultiplied where the pixels lie, the picture comes out
-// as Qt's own conversion gives it, in the store or out of it.
-TEST(PanelPicture, PremultipliedInPlaceAsQtConvertsItAndDecodedIntoTheStore) {
+// as Qt's own conversion gives it.
+TEST(PanelPicture, PremultipliedInPlaceAsQtConvertsIt) {
     WithQtApplication qt;
     QImage picture(230, 256, QImage::Format_ARGB32);
     for (int y = 0; y < picture.height(); ++y) {
@@ -135,25 +115,6 @@ TEST(PanelPicture, PremultipliedInPlaceAsQtConvertsItAndDecodedIntoTheStore) {
     const QImage alone = ui::preparePanelPicture(png);
     EXPECT_EQ(alone, expected);
 
-    QImage kept;
-    {
-        // Room for a small image and one picture.
-        constexpr std::size_t kRoom = 64 + 230 * 256 * 4 + 64;
-        ui::PixelStore store(kRoom);
-        const QImage inStore = store.image({2, 2}, QImage::Format_RGB32);
-        kept = ui::preparePanelPicture(png, &store);
-        EXPECT_EQ(kept, expected);
-        // It lies in the store, after what was handed out before it.
-        const auto* first = inStore.constBits();
-        EXPECT_GE(kept.constBits(), first + 64);
-        EXPECT_LE(kept.constBits() + kept.sizeInBytes(), first + kRoom);
-        // A store without room left gives ordinary images, right all the same.
-        const QImage outside = ui::preparePanelPicture(png, &store);
-        EXPECT_EQ(outside, expected);
-        EXPECT_TRUE(outside.constBits() < first || outside.constBits() >= first + kRoom);
-    }
-    // The image keeps the store's memory after the store itself is gone.
-    EXPECT_EQ(kept, expected);
 }
 
 TEST(Lanczos, AConstantColourStaysExactlyConstant) {
@@ -255,23 +216,6 @@ TEST_F(ArtworkTest, AFailedIconStepEndsTheConstructionWithTheIconFilesName) {
     } catch (const std::exception& error) {
         EXPECT_NE(std::string(error.what()).find("ClerivoIcon.ico"), std::string::npos) << error.what();
     }
-}
-
-TEST_F(ArtworkTest, ThePreparationGivesEachResultOrItsFailureAfterTheWindowWork) {
-    QImage picture(10, 20, QImage::Format_ARGB32);
-    picture.fill(Qt::blue);
-    std::vector<std::string> order;
-    const std::string png = pngBase64(picture);
-    ui::ArtworkInPreparation artwork(
-        assets::ICON_BASE64, {[&] { return png; }, [] { return std::string("QUJDR"); }, [&] { return png; }},
-        [&] { order.push_back("window work"); });
-    const ui::IconFile icon = artwork.icon();
-    EXPECT_EQ(icon.path.filename(), "ClerivoIcon.ico");
-    EXPECT_EQ(icon.images.size(), 9);
-    EXPECT_EQ(artwork.picture(0).size(), QSize(10, 20));
-    EXPECT_THROW(artwork.picture(1), std::exception);
-    EXPECT_EQ(artwork.picture(2).pixelColor(5, 5), QColor(Qt::blue));
-    EXPECT_EQ(order, std::vector<std::string>{"window work"});
 }
 
 }  // namespace
