@@ -6,7 +6,7 @@
 # HOST_BUILD is a configured Linux build directory of this source: its embed tool
 # (embed_base64), built there when needed, turns the assets into code. The
 # third-party libraries come from scripts/build-mingw-deps.sh, which builds them once into a
-# cache outside the repository (about 40 minutes on a fresh two-core machine, mostly Qt),
+# cache outside the repository (about 26 minutes on a fresh two-core machine, mostly Qt),
 # shows its progress and says where the cache is.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)

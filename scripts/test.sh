@@ -2,7 +2,7 @@
 # Installs what is missing, builds Clerivo and its tests with AddressSanitizer and
 # UndefinedBehaviorSanitizer, cross-builds the whole Windows program and its tests with
 # mingw-w64 (scripts/build-windows.sh; the first run on a machine also builds the
-# third-party libraries, about 40 minutes), builds the coordinates file's fuzz target with
+# third-party libraries, about 26 minutes on two cores), builds the coordinates file's fuzz target with
 # clang (libFuzzer), makes the packages (scripts/package.sh), and runs every test: the unit
 # tests, a 20 s fuzz run, the X11 adapter tests, the end-to-end tests, the Windows tests
 # under Wine and the package checks, on virtual X displays of their own.
