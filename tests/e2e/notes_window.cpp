@@ -1,13 +1,14 @@
-// A window an agent types call notes into, for the end-to-end tests: a text area that keeps
-// the keyboard focus it is given. Reports on standard output:
+// A window an agent types call notes into, for the end-to-end tests: it takes the keyboard
+// focus it is given and tells each key. It keeps no text: laying out a line that grows with
+// every key would soon fall behind the typing. Reports on standard output:
 //   ready                  shown, active and holding the focus
 //   typed TEXT             a key pressed in it, with the text it gives
 //   inactive / active      the window lost or got back the keyboard
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
-#include <QPlainTextEdit>
 #include <QTimer>
+#include <QWidget>
 #include <cstdio>
 
 namespace {
@@ -17,16 +18,19 @@ void report(const QString& line) {
     std::fflush(stdout);
 }
 
-class Notes : public QPlainTextEdit {
+class Notes : public QWidget {
+public:
+    Notes() { setFocusPolicy(Qt::StrongFocus); }
+
 protected:
     void keyPressEvent(QKeyEvent* event) override {
         if (!event->text().isEmpty()) report("typed " + event->text());
-        QPlainTextEdit::keyPressEvent(event);
+        event->accept();
     }
     bool event(QEvent* event) override {
         if (event->type() == QEvent::WindowActivate) report("active");
         if (event->type() == QEvent::WindowDeactivate) report("inactive");
-        return QPlainTextEdit::event(event);
+        return QWidget::event(event);
     }
 };
 
@@ -40,6 +44,7 @@ int main(int argc, char** argv) {
     notes.move(50, 50);
     notes.show();
     notes.activateWindow();
+    notes.setFocus();
     QTimer waitForFocus;
     QObject::connect(&waitForFocus, &QTimer::timeout, [&] {
         if (notes.isActiveWindow() && notes.hasFocus()) {
