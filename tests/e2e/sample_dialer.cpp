@@ -14,11 +14,13 @@
 // --cover-calls the logo is covered during the calls too (so that watching runs at full
 // pace between panels). With --pick-ms MIN-MAX the agent picks a result by hand that long
 // after each panel appears (the panel goes without a double-click); with --fade-ms the
-// default button fades into its hover colour over that time, as web buttons do.
+// default button fades into its hover colour over that time, as web buttons do. --at X,Y
+// places the window there (100,100 otherwise) and keeps it there.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFrame>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -166,8 +168,22 @@ int main(int argc, char** argv) {
     button->setGeometry(240, 200, 160, 60);
     if (calls) button->hide();
 
-    window.move(100, 100);
+    // --at X,Y: placed there, and put back there when the screen changes size (the window
+    // manager moves a window that a smaller screen no longer holds). Qt takes a move to where
+    // it believes the window already is for nothing, hence the step beside it first.
+    const int at = args.indexOf("--at");
+    const QStringList place = at >= 0 && at + 1 < args.size() ? args[at + 1].split(',') : QStringList{"100", "100"};
+    const QPoint home(place.value(0).toInt(), place.value(1).toInt());
+    window.move(home);
     window.show();
+    if (at >= 0) {
+        QObject::connect(QGuiApplication::primaryScreen(), &QScreen::virtualGeometryChanged, [&] {
+            QTimer::singleShot(300, [&] {
+                window.move(home + QPoint(1, 0));
+                QTimer::singleShot(100, [&] { window.move(home); });
+            });
+        });
+    }
     PressReporter presses(button);
     window.windowHandle()->installEventFilter(&presses);
     QTimer::singleShot(800, [&] {
