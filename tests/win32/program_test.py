@@ -41,6 +41,19 @@ class ProgramTest(WineTest):
     program_command = ("wine", PROGRAM)
     dialer_command = ("wine", DIALER)
 
+    def assert_each_panel_double_clicked_once(self, calls, at_least):
+        """Every panel that came and went was double-clicked exactly once, and no press landed
+        off the default button; gives the double-clicks."""
+        hidden = stamps(calls, "panel hidden")
+        clicks = stamps(calls, "double-click")
+        self.assertGreaterEqual(len(clicks), at_least)
+        for number, appeared in enumerate(stamps(calls, "panel shown")):
+            gone = next((h for h in hidden if h >= appeared), None)
+            if gone is not None:
+                self.assertEqual(len([c for c in clicks if appeared <= c <= gone]), 1, f"panel {number}")
+        self.assertEqual([line for line in calls.texts() if line.startswith("press")], [], "presses off the button")
+        return clicks
+
     def test_setup_watching_restart_and_reset(self):
         self.assertEqual(self.windows_version().split(".")[:2], ["10", "0"])
         # The dialer opens with a call-result panel up from a call before the test; during
@@ -95,16 +108,8 @@ class ProgramTest(WineTest):
 
         # Every panel double-clicked exactly once, and not one press between panels.
         time.sleep(0.5)
-        shown = stamps(calls, "panel shown")
-        hidden = stamps(calls, "panel hidden")
-        clicks = stamps(calls, "double-click")
-        self.assertGreaterEqual(len(clicks), 6)
-        for number, appeared in enumerate(shown):
-            gone = next((h for h in hidden if h >= appeared), None)
-            if gone is not None:
-                self.assertEqual(len([c for c in clicks if appeared <= c <= gone]), 1, f"panel {number}")
-        self.assertEqual(len(clicks), len(hidden))  # no panel went unanswered
-        self.assertEqual([line for line in calls.texts() if line.startswith("press")], [])
+        clicks = self.assert_each_panel_double_clicked_once(calls, at_least=6)
+        self.assertEqual(len(clicks), len(stamps(calls, "panel hidden")))  # no panel went unanswered
 
         # Reset: the agent brings the window back and clicks "Reset Coordinates".
         self.run_wine("wine", os.path.join(TESTS, "desktop_probe.exe"), "restore", "Clerivo - ")
@@ -150,15 +155,7 @@ class ProgramTest(WineTest):
             f.write("\n".join(steps) + "\n")
         self._start(["xdotool", script], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).wait(timeout=120)
         time.sleep(1.0)
-        shown = stamps(calls, "panel shown")
-        hidden = stamps(calls, "panel hidden")
-        clicks = stamps(calls, "double-click")
-        self.assertGreaterEqual(len(clicks), 4)
-        for number, appeared in enumerate(shown):
-            gone = next((h for h in hidden if h >= appeared), None)
-            if gone is not None:
-                self.assertEqual(len([c for c in clicks if appeared <= c <= gone]), 1, f"panel {number}")
-        self.assertEqual([line for line in calls.texts() if line.startswith("press")], [], "presses off the button")
+        self.assert_each_panel_double_clicked_once(calls, at_least=4)
 
     def test_a_failed_start_is_written_to_the_data_directory(self):
         # The icon file cannot be written where a directory of its name stands.
