@@ -69,7 +69,7 @@ class PackageContentsTest(unittest.TestCase):
         # Those the executable names, Debian's own Qt among them, so that Debian's updates to
         # Qt reach it, and SDL2 with SDL2_mixer, loaded at the first prompt.
         depends = sorted(entry.split(" ")[0] for entry in self.field("Depends").split(", "))
-        self.assertEqual(depends, ["libc6", "libfontconfig1", "libgcc-s1", "libpixman-1-0", "libqt6core6", "libqt6gui6",
+        self.assertEqual(depends, ["libc6", "libgcc-s1", "libpixman-1-0", "libqt6core6", "libqt6gui6",
                                    "libqt6widgets6", "libsdl2-2.0-0", "libsdl2-mixer-2.0-0", "libstdc++6", "libx11-6",
                                    "libxcb1", "libxrandr2", "libxtst6"])
 
