@@ -18,8 +18,11 @@ public:
     // Whether a mouse button is held down right now (the user dragging or selecting).
     virtual bool buttonHeld() = 0;
 
-    void click(int x, int y);        // move, press, release
-    void doubleClick(int x, int y);  // move, then two press/release pairs a short gap apart
+    void click(int x, int y);  // move, press, release
+    // Move, then two press/release pairs a short gap apart. A platform that can hand all of it
+    // to the system at once does so, so that nothing on this side (a busy machine) can stretch
+    // the moment between the last look at the button and the presses.
+    virtual void doubleClick(int x, int y);
 };
 
 // The gap between the two clicks of a double-click, in seconds. A hand leaves one; some

@@ -59,6 +59,20 @@ void X11Input::moveTo(int x, int y) { move(connection(), x, y); }
 void X11Input::pressLeftAt(int x, int y) { buttonAt(connection(), x, y, true); }
 void X11Input::releaseLeftAt(int x, int y) { buttonAt(connection(), x, y, false); }
 
+void X11Input::doubleClick(int x, int y) {
+    Display* display = connection();
+    const std::string call = "XTestFakeButtonEvent(1) double-click at " + pointText(x, y);
+    const auto gap = static_cast<unsigned long>(kDoubleClickGapSeconds * 1000 + 0.5);
+    ErrorTrap trap(display);
+    for (unsigned long delay : {0UL, gap}) {
+        queueMove(display, x, y);
+        if (!XTestFakeButtonEvent(display, 1, True, delay) || !XTestFakeButtonEvent(display, 1, False, CurrentTime)) {
+            throw std::runtime_error(call + " failed");
+        }
+    }
+    trap.check(call);
+}
+
 bool X11Input::buttonHeld() {
     Display* display = connection();
     Window root = 0;
