@@ -65,8 +65,10 @@ void X11Input::doubleClick(int x, int y) {
     const auto gap = static_cast<unsigned long>(kDoubleClickGapSeconds * 1000 + 0.5);
     ErrorTrap trap(display);
     for (unsigned long delay : {0UL, gap}) {
-        queueMove(display, x, y);
-        if (!XTestFakeButtonEvent(display, 1, True, delay) || !XTestFakeButtonEvent(display, 1, False, CurrentTime)) {
+        // The server waits before the move, not between the move and the press: nothing the
+        // user's hand does can come between those two.
+        if (!XTestFakeMotionEvent(display, DefaultScreen(display), x, y, delay) ||
+            !XTestFakeButtonEvent(display, 1, True, CurrentTime) || !XTestFakeButtonEvent(display, 1, False, CurrentTime)) {
             throw std::runtime_error(call + " failed");
         }
     }

@@ -15,7 +15,7 @@ public:
     void pressEscape() override;
     bool buttonHeld() override;
     // The move and both pairs in one flush; the server itself leaves the gap before the
-    // second press (XTEST's delay), so that the presses carry different server times.
+    // second pair's move (XTEST's delay), so that the presses carry different server times.
     void doubleClick(int x, int y) override;
 };
 
