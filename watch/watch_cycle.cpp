@@ -38,23 +38,22 @@ void waitForTheUsersDesktop() {
 // again: saying once which point and the screen's size, and once that watching resumes.
 std::string colourAt(int x, int y, const char* whose) {
     NestingLevel level;
-    waitForTheUsersDesktop();
-    try {
-        return calibration::colorText(platform::screen().nextPixel(x, y));
-    } catch (const std::out_of_range& outside) {
-        platform::window().log(std::string(whose) + ": " + outside.what() + "; waiting until the screen holds it",
-                               "warning");
-    }
-    for (;;) {
-        pause(kUnshownPointLookSeconds);
+    for (bool waiting = false;; pause(kUnshownPointLookSeconds)) {
         waitForTheUsersDesktop();
         try {
             const std::string seen = calibration::colorText(platform::screen().nextPixel(x, y));
-            platform::window().log(std::string(whose) + ": the screen holds " + platform::pointText(x, y) +
-                                       " again; watching resumes",
-                                   "info");
+            if (waiting) {
+                platform::window().log(std::string(whose) + ": the screen holds " + platform::pointText(x, y) +
+                                           " again; watching resumes",
+                                       "info");
+            }
             return seen;
-        } catch (const std::out_of_range&) {
+        } catch (const std::out_of_range& outside) {
+            if (!waiting) {
+                platform::window().log(
+                    std::string(whose) + ": " + outside.what() + "; waiting until the screen holds it", "warning");
+            }
+            waiting = true;
         }
     }
 }
