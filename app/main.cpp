@@ -76,9 +76,15 @@ void endAtExit() { endProcess(EXIT_FAILURE); }
 int main(int argc, char** argv) {
     (void)nestingLimitSet;
     try {
+        // Every service at once, before anything can fail: a start error goes to the data
+        // directory. The window and the restart take what they need from Qt once it is there.
         platform::Services services = chosen::services();
         static platform::sdl::SdlAudio audio;
+        static app::SelfRestart restart;
+        static ui::QtWindow reporting;
         services.audio = &audio;
+        services.restart = &restart;
+        services.window = &reporting;
         platform::install(services);
 
         beforeApplication();
@@ -86,8 +92,7 @@ int main(int argc, char** argv) {
         afterApplication();
         // Argument 0 as this instance was given it. On Windows Qt reads it from the wide
         // command line, where argv holds the ANSI code page's rendering of it.
-        static app::SelfRestart restart(QCoreApplication::arguments().value(0).toStdString());
-        services.restart = &restart;
+        restart.startFrom(QCoreApplication::arguments().value(0).toStdString());
         QWidget window;
         // The agent types in other windows while Clerivo starts, once a minute at each restart:
         // the window shows itself without taking the keyboard (set before its native window
@@ -97,9 +102,7 @@ int main(int argc, char** argv) {
         AudioMonitorGUI built(root);
         gui = &built;
         app::keepStatisticsBox(*gui);
-        ui::QtWindow reporting(*gui);
-        services.window = &reporting;
-        platform::install(services);
+        reporting.attach(*gui);
         QObject::connect(gui->reset_button, &QPushButton::clicked, [] { calibration::write_slogan(); });
         app::warnOfWaylandSession(std::getenv("XDG_SESSION_TYPE"), std::getenv("WAYLAND_DISPLAY"));
 

@@ -16,7 +16,11 @@ namespace app {
 // after one that came back first waits, 1 s and then twice as long each time, up to 60 s.
 class SelfRestart : public platform::Restart {
 public:
+    SelfRestart() = default;
     explicit SelfRestart(std::string startPath) : startPath_(std::move(startPath)) {}
+    // Argument 0 as this instance was given it, once the program can read it (before any
+    // restart can be made).
+    void startFrom(std::string startPath) { startPath_ = std::move(startPath); }
     void restart_script() override;
 
     static constexpr double kLongestWait = 60;

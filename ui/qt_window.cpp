@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <QWindow>
 #include <exception>
+#include <stdexcept>
 
 #include "ui/audio_monitor_gui.h"
 
@@ -33,8 +34,9 @@ void onUiThread(const std::function<void()>& call) {
     if (failure) std::rethrow_exception(failure);
 }
 
-QtWindow::QtWindow(AudioMonitorGUI& gui) : gui_(gui) {
-    gui_.root->installEventFilter(this);
+void QtWindow::attach(AudioMonitorGUI& gui) {
+    gui_ = &gui;
+    gui_->root->installEventFilter(this);
     followVisibility();
 }
 
@@ -52,7 +54,7 @@ bool QtWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void QtWindow::followVisibility() {
-    const bool unseen = !gui_.root->isVisible() || gui_.root->isMinimized();
+    const bool unseen = !gui_->root->isVisible() || gui_->root->isMinimized();
     {
         std::lock_guard lock(mutex_);
         keeping_ = unseen;
@@ -66,10 +68,11 @@ void QtWindow::appendKeptLines() {
         std::lock_guard lock(mutex_);
         lines.swap(kept_);
     }
-    for (const auto& line : lines) gui_.logAt(QDateTime::fromMSecsSinceEpoch(line.at).time(), line.message, line.tag);
+    for (const auto& line : lines) gui_->logAt(QDateTime::fromMSecsSinceEpoch(line.at).time(), line.message, line.tag);
 }
 
 void QtWindow::inOrder(const std::function<void()>& call) {
+    if (gui_ == nullptr) throw std::logic_error("the main window is not built yet");
     onUiThread([&] {
         appendKeptLines();
         call();
@@ -84,7 +87,7 @@ void QtWindow::log(const std::string& message, const std::string& tag) {
             return;
         }
     }
-    inOrder([&] { gui_.log(message, tag); });
+    inOrder([&] { gui_->log(message, tag); });
 }
 
 void QtWindow::update_status(const std::string& status, const std::string& color) {
@@ -94,39 +97,39 @@ void QtWindow::update_status(const std::string& status, const std::string& color
         status_ = status;
         statusColour_ = color;
     }
-    inOrder([&] { gui_.update_status(status, color); });
+    inOrder([&] { gui_->update_status(status, color); });
 }
 
-void QtWindow::show_default_image() { inOrder([&] { gui_.show_default_image(); }); }
-void QtWindow::show_micOn_image() { inOrder([&] { gui_.show_micOn_image(); }); }
-void QtWindow::show_dialer_image() { inOrder([&] { gui_.show_dialer_image(); }); }
-void QtWindow::show_dispo_image() { inOrder([&] { gui_.show_dispo_image(); }); }
+void QtWindow::show_default_image() { inOrder([&] { gui_->show_default_image(); }); }
+void QtWindow::show_micOn_image() { inOrder([&] { gui_->show_micOn_image(); }); }
+void QtWindow::show_dialer_image() { inOrder([&] { gui_->show_dialer_image(); }); }
+void QtWindow::show_dispo_image() { inOrder([&] { gui_->show_dispo_image(); }); }
 
 void QtWindow::minimise() {
     inOrder([&] {
         // Minimising tells each child widget that the pointer left it, and for each asks the X
         // server where the pointer is (some twenty round trips while the monitor thread waits)
         // when the pointer was over the window. It leaves the window first, once for all.
-        if (QWindow* handle = gui_.root->windowHandle()) {
+        if (QWindow* handle = gui_->root->windowHandle()) {
             QEvent leave(QEvent::Leave);
             QCoreApplication::sendEvent(handle, &leave);
         }
-        gui_.root->showMinimized();
+        gui_->root->showMinimized();
     });
 }
 
 void QtWindow::restore() {
     inOrder([&] {
-        gui_.root->showNormal();
-        gui_.root->raise();
-        gui_.root->activateWindow();
+        gui_->root->showNormal();
+        gui_->root->raise();
+        gui_->root->activateWindow();
     });
 }
 
 void QtWindow::keepOnTop() {
     // Set on the native window so that it is not hidden and recreated.
     inOrder([&] {
-        if (QWindow* handle = gui_.root->windowHandle()) handle->setFlag(Qt::WindowStaysOnTopHint, true);
+        if (QWindow* handle = gui_->root->windowHandle()) handle->setFlag(Qt::WindowStaysOnTopHint, true);
     });
 }
 

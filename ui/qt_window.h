@@ -18,7 +18,9 @@ namespace ui {
 void onUiThread(const std::function<void()>& call);
 
 // The main window as the rest of the program reaches it: every operation goes through
-// onUiThread to gui and its root.
+// onUiThread to gui and its root. It is installed with the other services before the window
+// is built, and reaches the window once attached to it; the program calls nothing on it
+// before then.
 //
 // While the window is minimised or hidden, nobody can see the console, and the watch logs
 // a line or two at every check, sixty times a second: such lines are kept, with the time
@@ -27,7 +29,9 @@ void onUiThread(const std::function<void()>& call);
 // status that is set again unchanged is not set again.
 class QtWindow : public QObject, public platform::Window {
 public:
-    explicit QtWindow(AudioMonitorGUI& gui);
+    QtWindow() = default;
+    explicit QtWindow(AudioMonitorGUI& gui) { attach(gui); }
+    void attach(AudioMonitorGUI& gui);  // UI thread, once
     void log(const std::string& message, const std::string& tag = "info") override;
     void update_status(const std::string& status, const std::string& color) override;
     void show_default_image() override;
@@ -51,7 +55,7 @@ private:
     void appendKeptLines();  // UI thread
     void followVisibility();  // UI thread
 
-    AudioMonitorGUI& gui_;
+    AudioMonitorGUI* gui_ = nullptr;
     std::mutex mutex_;  // guards keeping_, kept_ and the status last set
     bool keeping_ = false;
     std::vector<Line> kept_;
