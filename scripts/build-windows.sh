@@ -32,7 +32,8 @@ if [ -z "$embed" ] || [ ! -x "$embed" ]; then
 fi
 # pixman's pkg-config file from the cache, never the host's.
 export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig PKG_CONFIG_PATH=
-cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCLERIVO_PLATFORM=win32 \
+source "$repo/scripts/compiler-cache.sh"
+cmake -S "$repo" -B "$build" "${compiler_cache[@]}" -DCMAKE_BUILD_TYPE=Release -DCLERIVO_PLATFORM=win32 \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DQT_HOST_PATH=/usr \
     -DSDL2_DIR="$prefix/lib/cmake/SDL2" -DSDL2_mixer_DIR="$prefix/lib/cmake/SDL2_mixer" \
     -DCLERIVO_EMBED_TOOL="$embed" > /dev/null

@@ -12,5 +12,6 @@ flags=${flags//-ffile-prefix-map=$repo=./}
 # A tree configured against another Qt (an older static build) keeps finding that one.
 qt=/usr/lib/x86_64-linux-gnu/cmake/Qt6
 [ -e "$build/CMakeCache.txt" ] && ! grep -qsFx "Qt6_DIR:PATH=$qt" "$build/CMakeCache.txt" && rm -rf "$build"
-cmake -S "$repo" -B "$build" -Wno-dev -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS="$flags" \
+source "$repo/scripts/compiler-cache.sh"
+cmake -S "$repo" -B "$build" "${compiler_cache[@]}" -Wno-dev -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS="$flags" \
     -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS) -Wl,-z,now" "${@:2}" > /dev/null

@@ -11,7 +11,8 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 build=$repo/build-test
 bash "$repo/tools/install-deps.sh" g++-mingw-w64-x86-64-posix wine wine64 fonts-wine lintian desktop-file-utils \
     appstream clang libclang-rt-14-dev wixl msitools zip
-cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DCLERIVO_SANITIZE=ON -DCLERIVO_WIN32_BUILD_DIR="$repo/build-win" \
+source "$repo/scripts/compiler-cache.sh"
+cmake -S "$repo" -B "$build" "${compiler_cache[@]}" -DCMAKE_BUILD_TYPE=Debug -DCLERIVO_SANITIZE=ON -DCLERIVO_WIN32_BUILD_DIR="$repo/build-win" \
     -DCLERIVO_PACKAGE_TESTS=ON > /dev/null
 cmake --build "$build" -j"$(nproc)"
 bash "$repo/scripts/build-windows.sh" "$build"  # build-win/
@@ -21,4 +22,7 @@ bash "$repo/scripts/package.sh"  # dist/: the .deb, the zip and the MSI, for the
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export CLERIVO_SOURCE_DIR=$repo CLERIVO_BUILD_DIR=$build
-exec bash "$repo/tests/with-virtual-display.sh" ctest --test-dir "$build" --output-on-failure --timeout 900
+# The tests that start Clerivo hold one lock (tests/CMakeLists.txt) and run one at a time; the
+# rest run beside them.
+exec bash "$repo/tests/with-virtual-display.sh" ctest --test-dir "$build" --output-on-failure --timeout 900 \
+    -j"$(nproc)"

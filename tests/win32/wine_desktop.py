@@ -1,13 +1,17 @@
-"""What the tests under Wine share: a fresh Wine prefix set to Windows 10 on the test's own
-virtual X display, with Wine's virtual desktop the size of that display (only there does a
+"""What the tests under Wine share: a Wine prefix of its own set to Windows 10 (a copy of one
+made once for this Wine and kept in the user's cache) on the test's own virtual X display, with Wine's virtual desktop the size of that display (only there does a
 low-level mouse hook see clicks made with xdotool, and desktop coordinates are the display's),
 the dialog fonts mapped to DejaVu Sans (Qt falls back to a serif face otherwise), SDL's disk
 audio driver (Wine has no sound device here), and a user whose name is not ASCII (C:\\users\\Zoë,
 LOCALAPPDATA in it). Programs' windows are drawn inside the virtual desktop, out of sight of
 the X tools: desktop_probe.exe looks at them from the Windows side."""
 
+import fcntl
+import hashlib
+import inspect
 import os
 import re
+import shutil
 import subprocess
 import sys
 import time
@@ -53,6 +57,30 @@ def command_name(pid):
     return first.replace("\\", "/").rsplit("/", 1)[-1]
 
 
+def prefix_template(env):
+    """A Wine prefix set to Windows 10 for USER_NAME, made once for this Wine and these steps in
+    ~/.cache/clerivo (or $XDG_CACHE_HOME/clerivo): making one takes Wine some 25 s, copying
+    it well under one. Tests side by side wait for the one that makes it."""
+    steps = inspect.getsource(prefix_template).encode()
+    version = subprocess.run(["wine", "--version"], capture_output=True, check=True).stdout
+    key = hashlib.sha256(version + steps).hexdigest()[:12]
+    cache = os.path.join(os.environ.get("XDG_CACHE_HOME") or os.path.expanduser("~/.cache"), "clerivo")
+    os.makedirs(cache, exist_ok=True)
+    template = os.path.join(cache, f"wine-prefix-{key}")
+    with open(template + ".lock", "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        if not os.path.isdir(template):
+            work = template + ".work"
+            shutil.rmtree(work, ignore_errors=True)
+            made = dict(env, WINEPREFIX=work)
+            subprocess.run(["wineboot", "-i"], env=made, capture_output=True, timeout=120, check=True)
+            subprocess.run(["wine", "winecfg", "-v", "win10"], env=made, capture_output=True, timeout=60,
+                           check=True)
+            subprocess.run(["wineserver", "-w"], env=made, capture_output=True, timeout=60)
+            os.rename(work, template)
+    return template
+
+
 class Window:
     """One top-level window as desktop_probe.exe reports it."""
 
@@ -82,8 +110,7 @@ class WineTest(EndToEndTest):
                         # Wine reads names and the environment in the locale's character set.
                         LC_ALL="C.UTF-8",
                         SDL_DISKAUDIOFILE=windows_path(self.audio_file))
-        self.run_wine("wineboot", "-i", timeout=120)
-        self.run_wine("wine", "winecfg", "-v", "win10")
+        subprocess.run(["cp", "-a", prefix_template(self.env), prefix], check=True)
         settings = os.path.join(self.work, "settings.reg")
         with open(settings, "w") as f:
             f.write(SETTINGS.replace("{size}", self.screen_size))
