@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config
+  build-essential cmake pkg-config ccache
   qt6-base-dev libgl-dev
   libsdl2-dev libsdl2-mixer-dev
   libpixman-1-dev libpng-dev libfontconfig-dev

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/screen.h"
 #include "platform/x11/connection.h"
 
 namespace platform::x11 {
@@ -25,10 +26,9 @@ Display* connection() {
     return display;
 }
 
-std::string pointText(int x, int y) { return "(" + std::to_string(x) + ", " + std::to_string(y) + ")"; }
-
-void queueMove(Display* display, int x, int y) {
-    if (!XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime)) {
+// The server carries out the move after delay milliseconds.
+void queueMove(Display* display, int x, int y, unsigned long delay = CurrentTime) {
+    if (!XTestFakeMotionEvent(display, DefaultScreen(display), x, y, delay)) {
         throw std::runtime_error("XTestFakeMotionEvent" + pointText(x, y) + " failed");
     }
 }
@@ -67,8 +67,8 @@ void X11Input::doubleClick(int x, int y) {
     for (unsigned long delay : {0UL, gap}) {
         // The server waits before the move, not between the move and the press: nothing the
         // user's hand does can come between those two.
-        if (!XTestFakeMotionEvent(display, DefaultScreen(display), x, y, delay) ||
-            !XTestFakeButtonEvent(display, 1, True, CurrentTime) || !XTestFakeButtonEvent(display, 1, False, CurrentTime)) {
+        queueMove(display, x, y, delay);
+        if (!XTestFakeButtonEvent(display, 1, True, CurrentTime) || !XTestFakeButtonEvent(display, 1, False, CurrentTime)) {
             throw std::runtime_error(call + " failed");
         }
     }

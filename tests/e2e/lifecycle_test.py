@@ -23,14 +23,13 @@ class LifecycleTest(EndToEndTest):
         # "● INITIALIZING" in #89dceb in the status box at the top of the right column, and
         # the mascot in the image panel, its transparent parts showing the panel's #181825.
         # The window manager may show the window a moment before its first paint.
-        end = time.monotonic() + PATIENCE
-        while True:
-            column = self.pixels(x + 1000 - 260, y + 10, 250, 500)
-            status_box, panel = column[:250 * 60], column[250 * 80:]
-            if (0x89, 0xdc, 0xeb) in status_box or time.monotonic() > end:
-                break
+        def drawn():
             self.assertEqual(self.window_state(window), "Normal", "minimised before it was drawn")
-            time.sleep(0.05)
+            return (0x89, 0xdc, 0xeb) in self.pixels(x + 1000 - 260, y + 10, 250, 60)
+
+        self.wait_until(drawn, "the window's first paint")
+        column = self.pixels(x + 1000 - 260, y + 10, 250, 500)
+        status_box, panel = column[:250 * 60], column[250 * 80:]
         self.assertIn((0x89, 0xdc, 0xeb), status_box)
         self.assertIn((0x4a, 0x86, 0xf0), panel)
         self.assertGreater(panel.count((0x18, 0x18, 0x25)), 250 * 200)

@@ -1,6 +1,7 @@
 """What the tests under Wine share: a Wine prefix of its own set to Windows 10 (a copy of one
-made once for this Wine and kept in the user's cache) on the test's own virtual X display, with Wine's virtual desktop the size of that display (only there does a
-low-level mouse hook see clicks made with xdotool, and desktop coordinates are the display's),
+made once for this Wine and kept in the user's cache) on the test's own virtual X display,
+with Wine's virtual desktop the size of that display (only there does a low-level mouse hook
+see clicks made with xdotool, and desktop coordinates are the display's),
 the dialog fonts mapped to DejaVu Sans (Qt falls back to a serif face otherwise), SDL's disk
 audio driver (Wine has no sound device here), and a user whose name is not ASCII (C:\\users\\Zoë,
 LOCALAPPDATA in it). Programs' windows are drawn inside the virtual desktop, out of sight of
