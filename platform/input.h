@@ -1,6 +1,13 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 namespace platform {
+
+// A top-level window of the desktop as a platform names it (an X window id, an HWND); 0 is
+// none.
+using WindowHandle = std::uint64_t;
 
 // Synthetic input in screen points. Every action has happened when the call returns; a
 // failure throws std::runtime_error naming the call that failed. A platform supplies the
@@ -23,6 +30,22 @@ public:
     // to the system at once does so, so that nothing on this side (a busy machine) can stretch
     // the moment between the last look at the button and the presses.
     virtual void doubleClick(int x, int y);
+
+    // A press activates the window it lands in, and with it the keyboard goes there. Before
+    // a click the watch notes who has the keyboard: the top-level window that has it when
+    // that is another program's window than the one shown at (x, y), or 0 (nobody, or the
+    // window at the point itself). After the click it gives the keyboard back to that window,
+    // if it is still there and shown.
+    virtual WindowHandle keyboardOwnerApartFrom(int x, int y) { return 0; }
+    virtual void giveKeyboardBack(WindowHandle owner) { (void)owner; }
+
+    // Why a press at (x, y) cannot reach the window shown there (a window of a program that
+    // runs with higher rights, which the system shields from this one), or "" when it can.
+    virtual std::string whyPressesCannotReach(int x, int y) {
+        (void)x;
+        (void)y;
+        return {};
+    }
 };
 
 // The gap between the two clicks of a double-click, in seconds. A hand leaves one; some

@@ -31,6 +31,10 @@ struct ThisProcess {
 // Whether a process is wanted, told from the file name of its executable alone.
 using NameFilter = std::function<bool(const std::string& name)>;
 
+// What an instance hands on to the one its restart starts (its window, say), in the new
+// instance's environment: only a restart sets it, so a start by a person never has it.
+inline constexpr const char* kHandoverVariable = "CLERIVO_HANDOVER";
+
 class Processes {
 public:
     virtual ~Processes() = default;
@@ -43,8 +47,10 @@ public:
     // Ends the process at once with the given exit code; throws KillError.
     virtual void kill(std::int64_t pid, int exitCode) = 0;
     // Starts this program's own executable with startPath as its single argument, same
-    // environment and working directory, and waits for the new instance to end.
-    virtual void startSelfAndWait(const std::string& startPath) = 0;
+    // environment and working directory, and waits for the new instance to end; gives its exit
+    // status (a negative signal number when a signal ended it). A handover that is not empty
+    // goes to the new instance as kHandoverVariable, in place of any it inherits.
+    virtual int startSelfAndWait(const std::string& startPath, const std::string& handover = {}) = 0;
 };
 
 }  // namespace platform

@@ -14,6 +14,8 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <string>
+#include <vector>
 
 extern char** environ;
 
@@ -200,18 +202,29 @@ std::string restartExecutable() {
 }
 }  // namespace
 
-void LinuxProcesses::startSelfAndWait(const std::string& startPath) {
+int LinuxProcesses::startSelfAndWait(const std::string& startPath, const std::string& handover) {
     std::string executable = restartExecutable();
     std::string argument = startPath;
     char* argv[] = {executable.data(), argument.data(), nullptr};
+    // This environment, with the handover in place of an inherited one; built here rather than
+    // by setenv, which other threads' getenv could race with.
+    const std::string prefix = std::string(kHandoverVariable) + "=";
+    std::string handed = prefix + handover;
+    std::vector<char*> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        if (std::strncmp(*entry, prefix.c_str(), prefix.size()) != 0) environment.push_back(*entry);
+    }
+    if (!handover.empty()) environment.push_back(handed.data());
+    environment.push_back(nullptr);
     pid_t child = 0;
-    if (int rc = ::posix_spawn(&child, executable.c_str(), nullptr, nullptr, argv, environ); rc != 0) {
+    if (int rc = ::posix_spawn(&child, executable.c_str(), nullptr, nullptr, argv, environment.data()); rc != 0) {
         throw std::runtime_error("posix_spawn(" + executable + "): " + std::strerror(rc));
     }
     int status = 0;
     while (::waitpid(child, &status, 0) < 0) {
         if (errno != EINTR) throw std::runtime_error(errnoText("waitpid"));
     }
+    return WIFSIGNALED(status) ? -WTERMSIG(status) : WEXITSTATUS(status);
 }
 
 }  // namespace platform::posix

@@ -15,7 +15,7 @@ public:
     std::vector<ProcessRecord> list(const NameFilter& wanted) override;
     ThisProcess thisProcess() override;
     void kill(std::int64_t pid, int exitCode) override;
-    void startSelfAndWait(const std::string& startPath) override;
+    int startSelfAndWait(const std::string& startPath, const std::string& handover = {}) override;
 };
 
 // A variable's value in an environment block as /proc/PID/environ holds it ("NAME=value"

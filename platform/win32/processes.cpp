@@ -126,20 +126,25 @@ void Win32Processes::kill(std::int64_t pid, int exitCode) {
     }
 }
 
-void Win32Processes::startSelfAndWait(const std::string& startPath) {
+int Win32Processes::startSelfAndWait(const std::string& startPath, const std::string& handover) {
     const std::wstring executable = ownModulePath();
     std::wstring commandLine = quoteArgument(executable) + L" " + quoteArgument(widen(startPath));
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started{};
-    // Same environment and working directory: both are inherited when not given.
+    // Same environment and working directory: both are inherited when not given. The handover
+    // goes into this process's own block first (the system serialises access to it).
+    SetEnvironmentVariableW(widen(kHandoverVariable).c_str(), handover.empty() ? nullptr : widen(handover).c_str());
     if (!CreateProcessW(executable.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                         &started)) {
         throw std::runtime_error(lastError("CreateProcessW(" + narrow(executable) + ")"));
     }
     CloseHandle(started.hThread);
     WaitForSingleObject(started.hProcess, INFINITE);
+    DWORD exitCode = 0;
+    GetExitCodeProcess(started.hProcess, &exitCode);
     CloseHandle(started.hProcess);
+    return static_cast<int>(exitCode);
 }
 
 }  // namespace win32

@@ -139,11 +139,12 @@ void FakeProcesses::kill(std::int64_t pid, int exitCode) {
     if (auto error = killErrors.find(pid); error != killErrors.end()) throw error->second;
 }
 
-void FakeProcesses::startSelfAndWait(const std::string& startPath) {
+int FakeProcesses::startSelfAndWait(const std::string& startPath, const std::string& handover) {
     if (onStartSelf) onStartSelf();
-    r_.add("start self " + startPath);
+    r_.add("start self " + startPath + (handover.empty() ? "" : " handing on " + handover));
     if (!startError.empty()) throw std::runtime_error(startError);
     r_.add("wait for the new instance");
+    return exitStatus;
 }
 
 void FakeRestart::restart_script() {

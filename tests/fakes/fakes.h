@@ -123,13 +123,14 @@ public:
     void kill(std::int64_t pid, int exitCode) override;
     // Records the start and the wait; the new instance comes back at once. With startError
     // set, the start fails with it instead.
-    void startSelfAndWait(const std::string& startPath) override;
+    int startSelfAndWait(const std::string& startPath, const std::string& handover = {}) override;
 
     std::vector<platform::ProcessRecord> listed;
     platform::ThisProcess self{100, "Clerivo"};
     std::function<void()> onStartSelf;  // runs as the new instance starts, before anything is recorded
     std::map<std::int64_t, platform::KillError> killErrors;
     std::string startError;
+    int exitStatus = 0;  // what the new instance ends with when it comes back
 
 private:
     Recorder& r_;
