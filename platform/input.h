@@ -36,16 +36,12 @@ public:
     // that is another program's window than the one shown at (x, y), or 0 (nobody, or the
     // window at the point itself). After the click it gives the keyboard back to that window,
     // if it is still there and shown.
-    virtual WindowHandle keyboardOwnerApartFrom(int x, int y) { return 0; }
-    virtual void giveKeyboardBack(WindowHandle owner) { (void)owner; }
+    virtual WindowHandle keyboardOwnerApartFrom(int /*x*/, int /*y*/) { return 0; }
+    virtual void giveKeyboardBack(WindowHandle /*owner*/) {}
 
     // Why a press at (x, y) cannot reach the window shown there (a window of a program that
     // runs with higher rights, which the system shields from this one), or "" when it can.
-    virtual std::string whyPressesCannotReach(int x, int y) {
-        (void)x;
-        (void)y;
-        return {};
-    }
+    virtual std::string whyPressesCannotReach(int /*x*/, int /*y*/) { return {}; }
 };
 
 // The gap between the two clicks of a double-click, in seconds. A hand leaves one; some
