@@ -18,6 +18,7 @@ std::optional<std::string> targetY3;
 std::optional<std::string> collectColor6;
 std::optional<std::string> targetX4;
 std::optional<std::string> targetY4;
+std::optional<std::string> collectColor5;
 std::optional<std::string> collectColor7;
 std::optional<std::string> collectColor8;
 
@@ -73,6 +74,7 @@ std::string stripped(const std::string& text) {
 }
 
 std::optional<std::string>* valueFor(const std::string& key) {
+    if (key == "collectColor5") return &collectColor5;
     if (key == "collectColor6") return &collectColor6;
     if (key == "collectColor7") return &collectColor7;
     if (key == "collectColor8") return &collectColor8;

@@ -9,10 +9,11 @@
 namespace calibration {
 
 // The calibration values: unset at start, text once the finished file is loaded.
-// 3 is the dialer marker, 4 the default button; 6 and 8 are their away colours, 7 the
-// button's colour under the pointer (optional: the click looks for either of the button's).
+// 3 is the dialer marker, 4 the default button; 6 and 8 are their away colours, 5 and 7
+// their colours under the pointer (optional: the watch takes either colour of each).
 extern std::optional<std::string> targetX3;
 extern std::optional<std::string> targetY3;
+extern std::optional<std::string> collectColor5;
 extern std::optional<std::string> collectColor6;
 extern std::optional<std::string> targetX4;
 extern std::optional<std::string> targetY4;

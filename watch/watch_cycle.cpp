@@ -101,7 +101,11 @@ bool doubleClickTheButton(int x, int y) {
         platform::window().log("The default button was gone before the click", "warning");
         return false;
     }
+    // The press activates the dialer's window and takes the keyboard with it: the agent, typing
+    // notes elsewhere, gets it back at once.
+    const platform::WindowHandle keyboard = platform::input().keyboardOwnerApartFrom(x, y);
     platform::input().doubleClick(x, y);
+    if (keyboard != 0) platform::input().giveKeyboardBack(keyboard);
     countAlert();
     return true;
 }
@@ -128,8 +132,8 @@ void markerStep(const char* line, Step buttonStep, Step otherMarkerStep) {
     const int y = wholeNumber(calibration::targetY3, "targetY3");
     std::exception_ptr passing;
     try {
-        const bool dialerVisible =
-            detect_color_at_pixel2(x, y, calibration::valueOf(calibration::collectColor6, "collectColor6"));
+        const bool dialerVisible = detect_color_at_pixel2(
+            x, y, calibration::valueOf(calibration::collectColor6, "collectColor6"), calibration::collectColor5);
         countCheck();
         if (dialerVisible) {
             platform::window().log("Dialer Visible", "success");
@@ -157,7 +161,8 @@ void buttonStep(bool logBeforeMove, Step markerStepBack) {
     NestingLevel level;
     const int x = wholeNumber(calibration::targetX4, "targetX4");
     const int y = wholeNumber(calibration::targetY4, "targetY4");
-    if (detect_color_at_pixel3(x, y, calibration::valueOf(calibration::collectColor8, "collectColor8"))) {
+    if (detect_color_at_pixel3(x, y, calibration::valueOf(calibration::collectColor8, "collectColor8"),
+                               calibration::collectColor7)) {
         platform::window().minimise();
         pause(0.2);
         if (logBeforeMove) platform::window().log("Default Button Selected", "success");
@@ -182,11 +187,15 @@ void checkColor2() { markerStep("checking color too", callBackBlueButton, checkC
 void callBackBlueButton2() { buttonStep(false, checkColor); }
 void callBackBlueButton() { buttonStep(true, checkColor2); }
 
-bool detect_color_at_pixel2(int x, int y, const std::string& target_color) {
-    return colourAt(x, y, kMarker) == target_color;
+bool detect_color_at_pixel2(int x, int y, const std::string& target_color,
+                            const std::optional<std::string>& hover_color) {
+    const std::string seen = colourAt(x, y, kMarker);
+    return seen == target_color || seen == hover_color;
 }
-bool detect_color_at_pixel3(int x, int y, const std::string& target_color) {
-    return colourAt(x, y, kButton) == target_color;
+bool detect_color_at_pixel3(int x, int y, const std::string& target_color,
+                            const std::optional<std::string>& hover_color) {
+    const std::string seen = colourAt(x, y, kButton);
+    return seen == target_color || seen == hover_color;
 }
 
 int wholeNumber(const std::optional<std::string>& value, const char* name) {

@@ -12,9 +12,14 @@ void checkColor2();
 void callBackBlueButton2();
 void callBackBlueButton();
 
-// Whether the pixel at (x, y) of a fresh capture shows exactly target_color (ColorText).
-bool detect_color_at_pixel2(int x, int y, const std::string& target_color);
-bool detect_color_at_pixel3(int x, int y, const std::string& target_color);
+// Whether the pixel at (x, y) of a fresh capture shows exactly target_color (ColorText), or
+// exactly hover_color when one is given: the colour the spot shows with the pointer resting
+// on it, as the guided setup sampled it. An agent leaves the pointer where they last clicked,
+// often on the default button itself.
+bool detect_color_at_pixel2(int x, int y, const std::string& target_color,
+                            const std::optional<std::string>& hover_color = std::nullopt);
+bool detect_color_at_pixel3(int x, int y, const std::string& target_color,
+                            const std::optional<std::string>& hover_color = std::nullopt);
 
 // A calibration value as a whole number: optional blanks, an optional sign and decimal
 // digits. Anything else, or an unset value, throws std::invalid_argument.

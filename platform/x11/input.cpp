@@ -1,9 +1,11 @@
 #include "platform/x11/input.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -52,7 +54,92 @@ void buttonAt(Display* display, int x, int y, bool down) {
     trap.check(call);
 }
 
+// The window manager's active window; nullopt when no window manager names one (none runs, or
+// one without the desktop-wide conventions).
+std::optional<Window> activeWindow(Display* display) {
+    const Atom property = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, DefaultRootWindow(display), property, 0, 1, False, XA_WINDOW, &type, &format,
+                           &count, &after, &data) != Success) {
+        return std::nullopt;
+    }
+    std::optional<Window> active;
+    if (type == XA_WINDOW && format == 32 && count == 1) active = *reinterpret_cast<Window*>(data);
+    if (data != nullptr) XFree(data);
+    return active;
+}
+
+// The child of the root that holds a window: its window manager's frame, or the window itself
+// where nothing frames it; 0 when the window is gone.
+Window topLevelOf(Display* display, Window window) {
+    while (window != 0) {
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, window, &root, &parent, &children, &count)) return 0;
+        if (children != nullptr) XFree(children);
+        if (parent == root) return window;
+        window = parent;
+    }
+    return 0;
+}
+
 }  // namespace
+
+WindowHandle X11Input::keyboardOwnerApartFrom(int x, int y) {
+    Display* display = connection();
+    const Window root = DefaultRootWindow(display);
+    ErrorTrap trap(display);
+    Window owner = 0;
+    if (const std::optional<Window> active = activeWindow(display)) {
+        owner = *active;
+    } else {
+        int revert = 0;
+        XGetInputFocus(display, &owner, &revert);
+        if (owner == PointerRoot) owner = 0;
+    }
+    if (owner == 0 || owner == root) return 0;
+    const Window ownerTop = topLevelOf(display, owner);
+    Window atPoint = 0;
+    int pointX = 0;
+    int pointY = 0;
+    XTranslateCoordinates(display, root, root, x, y, &pointX, &pointY, &atPoint);
+    // A window that went while it was looked at has nothing to get back.
+    if (trap.failed() || ownerTop == 0 || ownerTop == atPoint) return 0;
+    return owner;
+}
+
+void X11Input::giveKeyboardBack(WindowHandle owner) {
+    Display* display = connection();
+    const auto window = static_cast<Window>(owner);
+    ErrorTrap trap(display);
+    XWindowAttributes attributes{};
+    const Window top = topLevelOf(display, window);
+    if (top == 0 || !XGetWindowAttributes(display, top, &attributes) || trap.failed() ||
+        attributes.map_state != IsViewable) {
+        return;
+    }
+    if (activeWindow(display)) {
+        XEvent request{};
+        request.xclient.type = ClientMessage;
+        request.xclient.window = window;
+        request.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+        request.xclient.format = 32;
+        request.xclient.data.l[0] = 2;  // from a tool acting for the user
+        request.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+                   &request);
+    } else {
+        XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    }
+    // Whether it took: the keyboard stays where the click put it otherwise, and the watch goes on.
+    (void)trap.failed();
+}
 
 void X11Input::moveTo(int x, int y) { move(connection(), x, y); }
 

@@ -183,7 +183,7 @@ FakeServicesTest::FakeServicesTest() {
     std::filesystem::remove_all(root_);
     std::filesystem::create_directories(root_);
     setEnv("LOCALAPPDATA", root_);
-    for (auto* value : {&calibration::targetX3, &calibration::targetY3, &calibration::collectColor6,
+    for (auto* value : {&calibration::targetX3, &calibration::targetY3, &calibration::collectColor5, &calibration::collectColor6,
                         &calibration::targetX4, &calibration::targetY4, &calibration::collectColor7,
                         &calibration::collectColor8}) {
         value->reset();

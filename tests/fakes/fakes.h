@@ -86,8 +86,12 @@ public:
     void releaseLeftAt(int x, int y) override;
     void pressEscape() override;
     bool buttonHeld() override;
+    // Answers keyboardOwner, as if that window had the keyboard; records the hand-back.
+    platform::WindowHandle keyboardOwnerApartFrom(int, int) override { return keyboardOwner; }
+    void giveKeyboardBack(platform::WindowHandle owner) override { r_.add("keyboard back to " + std::to_string(owner)); }
     std::string failure;  // when set, every action throws it
     int heldLooks = 0;    // how many looks at the buttons from now on find one held
+    platform::WindowHandle keyboardOwner = 0;
 
 private:
     Recorder& r_;

@@ -194,6 +194,67 @@ TEST_F(WatchCycleTest, AScreenThatCannotShowThePointMakesTheWatchWaitWithoutARes
                        "out checking color", "log[warning] Restarting viewer"}}));
 }
 
+// The pointer resting on a spot changes its look: the button and the marker each match in
+// their away colour or in their hover colour, and in nothing else.
+TEST_F(WatchCycleTest, TheMarkerAndTheButtonMatchInTheirHoverColoursToo) {
+    calibration::collectColor5 = "(30, 100, 200)";
+    calibration::collectColor7 = "(0, 150, 0)";
+    constexpr platform::Rgb kMarkerHover{30, 100, 200};
+    constexpr platform::Rgb kButtonHover{0, 150, 0};
+    const Lines clicked = concat({{"out checking color", "log[success] Dialer Visible", "minimise", "sleep 0.2",
+                                   "move 40,30", "sleep 0.2"},
+                                  fakes::doubleClickEvents(40, 30),
+                                  {"sleep 0.2", "move 1,1", "sleep 0.2", "log[success] Default Button Selected"}});
+    const Lines notVisible{"out checking color", "log[success] Dialer Visible", "log[info] Default Button Not Visible",
+                           "sleep 0.3"};
+    struct Case {
+        const char* what;
+        platform::Rgb marker, button;
+        Lines firstPass;
+    };
+    const Case cases[] = {
+        {"both away", kMarker, kButton, clicked},
+        {"the button under the pointer", kMarker, kButtonHover, clicked},
+        {"the marker under the pointer", kMarkerHover, kButton, clicked},
+        {"the button one unit off its hover colour", kMarker, {0, 151, 0}, notVisible},
+        {"the marker one unit off its hover colour", {30, 100, 201}, kButton, kMarkerMiss1},
+        {"the button in the marker's hover colour", kMarker, {30, 100, 200}, notVisible},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        recorder.events.clear();
+        screen.nextPixelError.clear();
+        screen.beforeNextPixel = [&](fakes::FakeScreen& s, int) {
+            s.set(10, 12, c.marker);
+            s.set(40, 30, c.button);
+            // The second marker test ends the run.
+            if (recorder.only("out checking color").size() == 2) s.nextPixelError = "end";
+        };
+        const Lines events = runUntilRestart();
+        EXPECT_EQ(Lines(events.begin(), events.begin() + std::min(events.size(), c.firstPass.size())), c.firstPass);
+    }
+}
+
+// The double-click activates the dialer's window: the keyboard goes back, right after it and
+// before the pause, to the window that had it, and to nobody when the dialer itself had it.
+TEST_F(WatchCycleTest, TheKeyboardGoesBackToTheWindowThatHadItRightAfterTheDoubleClick) {
+    for (platform::WindowHandle owner : {platform::WindowHandle{0}, platform::WindowHandle{77}}) {
+        SCOPED_TRACE(owner);
+        recorder.events.clear();
+        screen.nextPixelError.clear();
+        screen.nextPixels = 0;
+        input.keyboardOwner = owner;
+        script([](int) { return std::pair{true, true}; }, 4);
+        const Lines back = owner == 0 ? Lines{} : Lines{"keyboard back to 77"};
+        EXPECT_EQ(runUntilRestart(),
+                  concat({{"out checking color", "log[success] Dialer Visible", "minimise", "sleep 0.2",
+                           "move 40,30", "sleep 0.2"},
+                          fakes::doubleClickEvents(40, 30), back,
+                          {"sleep 0.2", "move 1,1", "sleep 0.2", "log[success] Default Button Selected",
+                           "out checking color", "log[warning] Restarting viewer"}}));
+    }
+}
+
 TEST_F(WatchCycleTest, OnlyTheExactColourMatches) {
     screen.beforeNextPixel = [](fakes::FakeScreen& s, int n) {
         s.set(10, 12, {30, 144, 254});
