@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 
+#include "app/handover.h"
 #include "app/monitor.h"
 #include "app/process_objects.h"
 #include "app/restart.h"
@@ -55,6 +57,10 @@ void afterApplication() {}
 #endif
 
 namespace {
+// How long the window must have been on screen before "Reset Coordinates" takes a press, as
+// browsers guard their permission prompts.
+constexpr double kResetGuardSeconds = 1.0;
+
 // Set when the program loads, before anything else runs.
 const bool nestingLimitSet = (watch::setNestingLimit(watch::kNestingLimit), true);
 
@@ -87,12 +93,19 @@ int main(int argc, char** argv) {
         services.window = &reporting;
         platform::install(services);
 
+        // What the instance whose restart started this one handed on; taken out of the
+        // environment, so that only a restart ever passes it on.
+        const std::optional<app::Handover> handedOn =
+            app::parseHandover(qEnvironmentVariable(platform::kHandoverVariable).toStdString());
+        qunsetenv(platform::kHandoverVariable);
+
         beforeApplication();
         QApplication application(argc, argv);
         afterApplication();
         // Argument 0 as this instance was given it. On Windows Qt reads it from the wide
         // command line, where argv holds the ANSI code page's rendering of it.
-        restart.startFrom(QCoreApplication::arguments().value(0).toStdString());
+        restart.startFrom(QCoreApplication::arguments().value(0).toStdString(),
+                          handedOn ? handedOn->failedInARow : 0);
         QWidget window;
         // The agent types in other windows while Clerivo starts, once a minute at each restart:
         // the window shows itself without taking the keyboard (set before its native window
@@ -103,12 +116,22 @@ int main(int argc, char** argv) {
         gui = &built;
         app::keepStatisticsBox(*gui);
         reporting.attach(*gui);
-        QObject::connect(gui->reset_button, &QPushButton::clicked, [] { calibration::write_slogan(); });
+        QObject::connect(gui->reset_button, &QPushButton::clicked, [] {
+            // A press meant for whatever was there a moment before (the window had just shown
+            // itself under the agent's hand) must not wipe the setup.
+            if (reporting.secondsOnScreen() < kResetGuardSeconds) {
+                reporting.log("Reset ignored: the window had only just appeared", "warning");
+                return;
+            }
+            calibration::write_slogan();
+        });
         app::warnOfWaylandSession(std::getenv("XDG_SESSION_TYPE"), std::getenv("WAYLAND_DISPLAY"));
 
-        QTimer::singleShot(1000, [] { app::run_monitoring(); });
+        // A window the agent left shown stays shown across the restart: no minimise after it.
+        const bool minimiseFirst = !handedOn || handedOn->window.minimised;
+        QTimer::singleShot(1000, [minimiseFirst] { app::run_monitoring(minimiseFirst); });
         reporting.update_status("INITIALIZING", "#89dceb");
-        root->show();
+        reporting.showFirst(handedOn ? std::optional(handedOn->window) : std::nullopt);
         std::atexit(endAtExit);
         const int status = application.exec();
         // The window was closed: what was counted since the last write goes to the file.

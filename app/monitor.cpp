@@ -45,11 +45,13 @@ void checkLoadedValues() {
 
 }  // namespace
 
-void run_monitoring() { platform::threads().startDetached(kMonitorStackBytes, monitorThreadBody); }
+void run_monitoring(bool minimiseFirst) {
+    platform::threads().startDetached(kMonitorStackBytes, [minimiseFirst] { monitorThreadBody(minimiseFirst); });
+}
 
-void monitorThreadBody() {
+void monitorThreadBody(bool minimiseFirst) {
     try {
-        killOldExe();
+        killOldExe(minimiseFirst);
     } catch (const std::exception& error) {
         // Without this line the window would show the monitoring image with nothing
         // happening and nothing said.
@@ -62,9 +64,9 @@ void monitorThreadBody() {
     }
 }
 
-void killOldExe() {
+void killOldExe(bool minimiseFirst) {
     watch::NestingLevel level;
-    platform::window().minimise();
+    if (minimiseFirst) platform::window().minimise();
     kill_old_processes(platform::executableFileName());
     checkCoords();
 }
@@ -84,6 +86,7 @@ void checkCoords() {
         sayValue(calibration::targetX4);
         sayValue(calibration::targetY4);
         checkLoadedValues();
+        platform::restart().watchBegan();
         watch::checkColor();
         return;
     }

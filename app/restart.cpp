@@ -1,31 +1,102 @@
 #include "app/restart.h"
 
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <system_error>
 
+#include "app/handover.h"
+#include "app/start_error.h"
+#include "calibration/store.h"
 #include "platform/services.h"
 #include "watch/statistics.h"
 
 namespace app {
+namespace {
 
-double SelfRestart::waitAfter(int cameBack) {
+std::filesystem::path startErrorLog() { return calibration::SCRIPT_DIR() / kStartErrorFile; }
+
+std::uintmax_t sizeOf(const std::filesystem::path& path) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    return error ? 0 : size;
+}
+
+// Why a new instance ended without ending this one: the last reason it wrote to the
+// start-error log since `from`, without the time in front, or else how it ended.
+std::string whyItEnded(const std::filesystem::path& log, std::uintmax_t from, int status) {
+    std::ifstream in(log, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(from));
+    std::string line;
+    std::string last;
+    // The log is the program's own and grows by a line or two a start: the read is bounded
+    // all the same.
+    for (int lines = 0; lines < 100 && std::getline(in, line); ++lines) {
+        if (!line.empty()) last = line;
+    }
+    constexpr std::size_t kStampLength = 20;  // "YYYY-MM-DD HH:MM:SS "
+    if (last.size() > kStampLength) return last.substr(kStampLength, 500);
+    if (status < 0) return "it was ended by signal " + std::to_string(-status);
+    return "it ended with exit status " + std::to_string(status);
+}
+
+}  // namespace
+
+double SelfRestart::waitAfter(int failures) {
     double wait = 0;
-    for (int i = 0; i < cameBack && wait < kLongestWait; ++i) wait = wait == 0 ? 1 : wait * 2;
+    for (int i = 0; i < failures && wait < kLongestWait; ++i) wait = wait == 0 ? 1 : wait * 2;
     return wait < kLongestWait ? wait : kLongestWait;
 }
 
-void SelfRestart::restart_script() {
-    if (const double wait = waitAfter(cameBack_); wait > 0) {
-        platform::window().log("Restart came back; waiting " + std::to_string(static_cast<int>(wait)) +
-                                   " s before the next",
-                               "warning");
+void SelfRestart::watchBegan() {
+    std::lock_guard lock(mutex_);
+    watchBegan_ = platform::clock().now();
+    watchFailed_ = false;
+}
+
+void SelfRestart::watchFailed(const std::string& reason) {
+    {
+        std::lock_guard lock(mutex_);
+        watchFailed_ = true;
+    }
+    appendStartErrorLine("Watching failed: " + reason);
+}
+
+void SelfRestart::restart_script() { restart(false); }
+void SelfRestart::restartAtTheLimit() { restart(true); }
+
+void SelfRestart::restart(bool atTheLimit) {
+    int failedInARow = 0;
+    {
+        std::lock_guard lock(mutex_);
+        const bool failedSoon =
+            !atTheLimit && watchFailed_ && watchBegan_ && platform::clock().now() - *watchBegan_ < kFailedWatchSeconds;
+        failedInARow = failedSoon ? failedInARow_ + 1 : 0;
+    }
+    if (const double wait = atTheLimit ? 0 : waitAfter(failedInARow + cameBack_); wait > 0) {
+        const std::string seconds = std::to_string(static_cast<int>(wait));
+        if (cameBack_ > 0) {
+            platform::window().log("Restart came back (" + whyCameBack_ + "); waiting " + seconds + " s before the next",
+                                   "warning");
+        } else {
+            platform::window().log("Watching failed soon after it began, " + std::to_string(failedInARow) +
+                                       (failedInARow == 1 ? " time" : " times") + " in a row; waiting " + seconds +
+                                       " s before restarting",
+                                   "warning");
+        }
         platform::clock().sleep(wait);
     }
     // Counted before the start: a restart that succeeds never gets back here, and one that
     // fails to start goes to the caller with the count already raised.
     ++cameBack_;
+    whyCameBack_ = "the new instance could not be started";
     // Before the new instance starts, so that it reads today's counts as they stand now.
     watch::saveStatistics();
-    platform::processes().startSelfAndWait(startPath_);
+    const std::string handover = handoverText({platform::window().placement(), failedInARow});
+    const std::filesystem::path log = startErrorLog();
+    const std::uintmax_t logSize = sizeOf(log);
+    const int status = platform::processes().startSelfAndWait(startPath_, handover);
+    whyCameBack_ = whyItEnded(log, logSize, status);
 }
 
 }  // namespace app

@@ -14,4 +14,8 @@ inline constexpr const char* kStartErrorFile = "ClerivoStartErrors.log";
 // what failed).
 void reportStartError(const std::string& reason);
 
+// Appends a line, with the local time in front, to kStartErrorFile; a log that cannot be
+// written is left as it is. Any thread.
+void appendStartErrorLine(const std::string& line);
+
 }  // namespace app

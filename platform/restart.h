@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace platform {
 
 // The program's self-restart, installed by the application shell: starts a new instance
@@ -9,6 +11,12 @@ class Restart {
 public:
     virtual ~Restart() = default;
     virtual void restart_script() = 0;
+    // The restart that the nesting limit makes: the normal end of a watch that went well.
+    virtual void restartAtTheLimit() { restart_script(); }
+    // The watch began to watch now; and, before its restart, that a step failed and why. A
+    // watch that fails soon after it began would fail again in the next instance.
+    virtual void watchBegan() {}
+    virtual void watchFailed(const std::string& /*reason*/) {}
 };
 
 }  // namespace platform

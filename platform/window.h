@@ -4,6 +4,17 @@
 
 namespace platform {
 
+// Where the main window stands: minimised (or hidden), or shown with its frame's top-left
+// corner at (x, y) and its content of width x height.
+struct WindowPlacement {
+    bool minimised = true;
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    friend bool operator==(const WindowPlacement&, const WindowPlacement&) = default;
+};
+
 // What the program may do to its main window: the reporting operations and the window
 // operations on root, installed by the application shell over the real window. Any thread
 // may call them; a call from another thread is carried out on the UI thread, in order, and
@@ -20,6 +31,7 @@ public:
     virtual void minimise() = 0;
     virtual void restore() = 0;
     virtual void keepOnTop() = 0;
+    virtual WindowPlacement placement() = 0;
 };
 
 }  // namespace platform

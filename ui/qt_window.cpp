@@ -2,11 +2,15 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QEvent>
 #include <QMetaObject>
 #include <QThread>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 #include <exception>
 #include <stdexcept>
 
@@ -53,13 +57,68 @@ bool QtWindow::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
+namespace {
+qint64 steadyMilliseconds() {
+    static const QElapsedTimer since = [] {
+        QElapsedTimer timer;
+        timer.start();
+        return timer;
+    }();
+    return since.elapsed();
+}
+}  // namespace
+
 void QtWindow::followVisibility() {
     const bool unseen = !gui_->root->isVisible() || gui_->root->isMinimized();
     {
         std::lock_guard lock(mutex_);
         keeping_ = unseen;
     }
+    if (unseen) {
+        onScreenSince_.reset();
+    } else if (!onScreenSince_) {
+        onScreenSince_ = steadyMilliseconds();
+    }
     if (!unseen) appendKeptLines();
+}
+
+double QtWindow::secondsOnScreen() const {
+    return onScreenSince_ ? static_cast<double>(steadyMilliseconds() - *onScreenSince_) / 1000 : 0;
+}
+
+platform::WindowPlacement QtWindow::placement() {
+    platform::WindowPlacement placed;
+    onUiThread([&] {
+        QWidget* root = gui_->root;
+        placed.minimised = !root->isVisible() || root->isMinimized();
+        placed.x = root->x();
+        placed.y = root->y();
+        placed.width = root->width();
+        placed.height = root->height();
+    });
+    return placed;
+}
+
+void QtWindow::showFirst(const std::optional<platform::WindowPlacement>& handedOn) {
+    QWidget* root = gui_->root;
+    if (handedOn && handedOn->minimised) {
+        // Mapped iconic from the start (X11: the initial state in WM_HINTS; Windows:
+        // SW_SHOWMINNOACTIVE): never on screen, never raised, never activated.
+        root->showMinimized();
+        return;
+    }
+    if (handedOn) {
+        const QRect frame(handedOn->x, handedOn->y, handedOn->width, handedOn->height);
+        const auto screens = QGuiApplication::screens();
+        const bool fits = handedOn->width > 0 && handedOn->height > 0 &&
+                          std::any_of(screens.begin(), screens.end(),
+                                      [&](const QScreen* screen) { return screen->geometry().contains(frame); });
+        if (fits) {
+            root->resize(handedOn->width, handedOn->height);
+            root->move(handedOn->x, handedOn->y);
+        }
+    }
+    root->show();
 }
 
 void QtWindow::appendKeptLines() {

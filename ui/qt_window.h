@@ -4,6 +4,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,15 @@ public:
     void minimise() override;
     void restore() override;
     void keepOnTop() override;
+    platform::WindowPlacement placement() override;
+
+    // Shows the window for the first time (UI thread): where a restart's old instance had it,
+    // minimised or shown, without taking the keyboard; otherwise, and when the handed place no
+    // longer lies on a screen (a monitor gone), where it was built, centred.
+    void showFirst(const std::optional<platform::WindowPlacement>& handedOn);
+    // How long the window has been on screen (shown, not minimised) without a break, in
+    // seconds; 0 while it is not. UI thread.
+    double secondsOnScreen() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -60,6 +70,7 @@ private:
     bool keeping_ = false;
     std::vector<Line> kept_;
     std::string status_, statusColour_;
+    std::optional<qint64> onScreenSince_;  // steady milliseconds; UI thread
 };
 
 }  // namespace ui

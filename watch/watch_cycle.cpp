@@ -115,11 +115,35 @@ std::exception_ptr handleNestingLimit() {
     try {
         NestingHeadroom room;
         platform::window().log("Recursion limit reached, restarting...", "error");
-        platform::restart().restart_script();
+        platform::restart().restartAtTheLimit();
         return nullptr;
     } catch (...) {
         return std::current_exception();
     }
+}
+
+// Says why watching stops, once, where the agent looks (the console, standard output, and
+// through the restart the start-error log), before the restart: the innermost marker step
+// that the failure reaches says it, and the steps around it that it passes through (or that
+// a restart failing again and again reaches) do not say the same again.
+void reportFailure(const std::exception_ptr& failure) {
+    thread_local std::string reported;
+    std::string reason = "an unknown error";
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& error) {
+        reason = error.what();
+    } catch (...) {
+    }
+    if (reason == reported) return;
+    reported = reason;
+    // A console that cannot take the line must not keep the end action from running.
+    try {
+        platform::window().log(reason, "error");
+    } catch (...) {
+    }
+    say(reason);
+    platform::restart().watchFailed(reason);
 }
 
 // checkColor and checkColor2: test the dialer marker; on a match hand over to the button
@@ -148,6 +172,7 @@ void markerStep(const char* line, Step buttonStep, Step otherMarkerStep) {
         passing = handleNestingLimit();
     } catch (...) {
         passing = std::current_exception();
+        reportFailure(passing);
     }
     // The end action, whichever way the guard closed.
     platform::window().log("Restarting viewer", "warning");

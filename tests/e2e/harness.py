@@ -366,7 +366,8 @@ class EndToEndTest(unittest.TestCase):
         """As the user brings the minimised window back: it is shown and drawn."""
         self.x("wmctrl", "-i", "-a", window)
         self.wait_for_state(window, "Normal", PATIENCE)
-        time.sleep(0.5)
+        # Drawn, and long enough on screen for "Reset Coordinates" to take a press.
+        time.sleep(1.2)
 
     def console_pixels(self, window):
         """The upper part of the console, where the first lines are."""

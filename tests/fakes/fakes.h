@@ -42,6 +42,8 @@ public:
     void minimise() override { r_.add("minimise"); }
     void restore() override { r_.add("restore"); }
     void keepOnTop() override { r_.add("on top"); }
+    platform::WindowPlacement placement() override { return placed; }
+    platform::WindowPlacement placed;  // what placement() answers
 
 private:
     Recorder& r_;

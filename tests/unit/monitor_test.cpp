@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "app/monitor.h"
+#include "app/handover.h"
 #include "app/restart.h"
 #include "fakes.h"
 
 namespace {
 
 using fakes::Lines;
+using fakes::concat;
 const std::string kNoMatch = "out No processes found matching 'Clerivo'.";
 
 class MonitorTest : public fakes::FakeServicesTest {};
@@ -57,7 +59,8 @@ TEST_F(MonitorTest, WithoutAFileTheSetupBeginsAndItsFailureIsReported) {
 
 TEST_F(MonitorTest, TheRestartStartsTheExecutableWithTheStartPathAsGivenAndWaits) {
     app::SelfRestart("./relative/Clerivo").restart_script();
-    EXPECT_EQ(recorder.events, (Lines{"start self ./relative/Clerivo", "wait for the new instance"}));
+    EXPECT_EQ(recorder.events, (Lines{"start self ./relative/Clerivo handing on window=minimised failed=0",
+                                      "wait for the new instance"}));
 }
 
 TEST_F(MonitorTest, EachRestartAfterOneThatCameBackWaitsTwiceAsLongAsTheLastUpToAMinute) {
@@ -67,10 +70,11 @@ TEST_F(MonitorTest, EachRestartAfterOneThatCameBackWaitsTwiceAsLongAsTheLastUpTo
     for (const int wait : {0, 1, 2, 4, 8, 16, 32, 60, 60}) {
         if (wait > 0) {
             const std::string seconds = std::to_string(wait);
-            expected.push_back("log[warning] Restart came back; waiting " + seconds + " s before the next");
+            expected.push_back("log[warning] Restart came back (it ended with exit status 0); waiting " + seconds +
+                               " s before the next");
             expected.push_back("sleep " + seconds);
         }
-        expected.push_back("start self Clerivo");
+        expected.push_back("start self Clerivo handing on window=minimised failed=0");
         expected.push_back("wait for the new instance");
     }
     EXPECT_EQ(recorder.events, expected);
@@ -82,8 +86,79 @@ TEST_F(MonitorTest, ARestartThatCannotStartGoesToTheCallerAndTheNextWaits) {
     EXPECT_THROW(restart.restart_script(), std::runtime_error);
     processes.startError.clear();
     restart.restart_script();
-    EXPECT_EQ(recorder.events, (Lines{"start self Clerivo", "log[warning] Restart came back; waiting 1 s before the next",
-                                      "sleep 1", "start self Clerivo", "wait for the new instance"}));
+    EXPECT_EQ(recorder.events,
+              (Lines{"start self Clerivo handing on window=minimised failed=0",
+                     "log[warning] Restart came back (the new instance could not be started); waiting 1 s before the next",
+                     "sleep 1", "start self Clerivo handing on window=minimised failed=0", "wait for the new instance"}));
+}
+
+// A failure that every new instance meets again must not restart once a second for ever: the
+// count of instances that failed soon after they began to watch travels with the restart.
+TEST_F(MonitorTest, InstancesThatFailSoonAfterTheyBeganToWatchMakeTheRestartsWaitLonger) {
+    struct Case {
+        const char* what;
+        int handedOn;            // failed instances in a row before this one
+        double watchedSeconds;   // from the watch's beginning to its end
+        bool failed;             // a step failed (rather than the reset, say)
+        bool atTheLimit;
+        Lines expected;
+    };
+    const auto start = [](int failed) {
+        return Lines{"start self Clerivo handing on window=minimised failed=" + std::to_string(failed),
+                     "wait for the new instance"};
+    };
+    const auto waits = [](int failed, const char* seconds) {
+        return Lines{std::string("log[warning] Watching failed soon after it began, ") + std::to_string(failed) +
+                         (failed == 1 ? " time" : " times") + " in a row; waiting " + seconds + " s before restarting",
+                     std::string("sleep ") + seconds};
+    };
+    const Case cases[] = {
+        {"the first failure", 0, 2, true, false, concat({waits(1, "1"), start(1)})},
+        {"the fourth in a row", 3, 2, true, false, concat({waits(4, "8"), start(4)})},
+        {"far into a streak", 40, 2, true, false, concat({waits(41, "60"), start(41)})},
+        {"a failure after 10 s of watching ends the streak", 5, 10.5, true, false, start(0)},
+        {"the nesting limit ends the streak and never waits", 5, 2, false, true, start(0)},
+        {"a restart with no failure (the reset) ends it", 5, 2, false, false, start(0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        recorder.events.clear();
+        app::SelfRestart restart;
+        restart.startFrom("Clerivo", c.handedOn);
+        restart.watchBegan();
+        clock.pass(c.watchedSeconds);
+        if (c.failed) restart.watchFailed("XTestQueryExtension: the X server has no XTEST extension");
+        if (c.atTheLimit) {
+            restart.restartAtTheLimit();
+        } else {
+            restart.restart_script();
+        }
+        EXPECT_EQ(recorder.events, c.expected);
+    }
+    // The reason is in the start-error log too, where a restart that came back finds it.
+    EXPECT_NE(readFile(dataDir() / "ClerivoStartErrors.log")
+                  .find(" Watching failed: XTestQueryExtension: the X server has no XTEST extension\n"),
+              std::string::npos);
+}
+
+// The window goes to the new instance as the old one had it.
+TEST_F(MonitorTest, TheRestartHandsOnWhereTheWindowStands) {
+    window.placed = {false, -1900, 40, 1000, 600};
+    app::SelfRestart("Clerivo").restart_script();
+    EXPECT_EQ(recorder.events, (Lines{"start self Clerivo handing on window=-1900,40,1000x600 failed=0",
+                                      "wait for the new instance"}));
+}
+
+TEST(Handover, ReadsBackWhatItWritesAndNothingElse) {
+    const app::Handover cases[] = {{{true, 0, 0, 0, 0}, 0}, {{false, -1920, -5, 1000, 600}, 7}};
+    for (const app::Handover& handover : cases) {
+        EXPECT_EQ(app::parseHandover(app::handoverText(handover)), handover) << app::handoverText(handover);
+    }
+    for (const char* text : {"", "window=minimised", "window=shown failed=0", "window=1,2,3x failed=0",
+                             "window=1,2,0x5 failed=0", "window=minimised failed=-1", "window=minimised failed=1 more",
+                             "failed=0 window=minimised"}) {
+        EXPECT_EQ(app::parseHandover(text), std::nullopt) << text;
+    }
 }
 
 TEST_F(MonitorTest, TheWaitsGrowWithoutOverflowingHoweverManyRestartsCameBack) {

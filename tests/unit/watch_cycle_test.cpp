@@ -34,7 +34,8 @@ protected:
         };
     }
 
-    // Runs the cycle until it ends and gives the events before the first restart.
+    // Runs the cycle until it ends and gives the events before the first restart, less the
+    // lines that say why it ended (the failure with which the script ends the run).
     Lines runUntilRestart() {
         fakes::onMonitorSizedStack([] {
             try {
@@ -43,7 +44,11 @@ protected:
             }
         });
         auto restart = std::find(recorder.events.begin(), recorder.events.end(), "restart");
-        return Lines(recorder.events.begin(), restart);
+        Lines events;
+        for (auto it = recorder.events.begin(); it != restart; ++it) {
+            if (*it != "log[error] " + screen.nextPixelError && *it != "out " + screen.nextPixelError) events.push_back(*it);
+        }
+        return events;
     }
 };
 
@@ -61,9 +66,10 @@ TEST_F(WatchCycleTest, EveryLevelStillRestartsInTurnAndEachRestartAfterOneThatCa
     script([](int) { return std::pair{false, true}; }, 3);
     runUntilRestart();
     auto firstEnd = std::find(recorder.events.begin(), recorder.events.end(), "log[warning] Restarting viewer");
-    const Lines start{"start self Clerivo", "wait for the new instance"};
+    const Lines start{"start self Clerivo handing on window=minimised failed=0", "wait for the new instance"};
     auto waited = [](const char* seconds) {
-        return Lines{std::string("log[warning] Restart came back; waiting ") + seconds + " s before the next",
+        return Lines{std::string("log[warning] Restart came back (it ended with exit status 0); waiting ") + seconds +
+                         " s before the next",
                      std::string("sleep ") + seconds};
     };
     EXPECT_EQ(Lines(firstEnd, recorder.events.end()),
@@ -270,6 +276,37 @@ TEST_F(WatchCycleTest, OnlyTheExactColourMatches) {
     EXPECT_FALSE(watch::detect_color_at_pixel2(10, 12, *calibration::collectColor6));
 }
 
+// The agent hears why watching stopped: once, in the console and on standard output, before
+// "Restarting viewer", and through the restart in the start-error log.
+TEST_F(WatchCycleTest, AFailedStepSaysWhyOnceBeforeTheRestarts) {
+    std::vector<std::string> told;
+    struct TellingRestart : fakes::FakeRestart {
+        using FakeRestart::FakeRestart;
+        std::vector<std::string>* told = nullptr;
+        void watchFailed(const std::string& reason) override { told->push_back(reason); }
+    } telling{recorder};
+    telling.told = &told;
+    platform::Services services = platform::installed();
+    services.restart = &telling;
+    platform::install(services);
+    script([](int) { return std::pair{false, false}; }, 3);
+    screen.beforeNextPixel = [inner = screen.beforeNextPixel](fakes::FakeScreen& s, int n) {
+        inner(s, n);
+        if (!s.nextPixelError.empty()) s.nextPixelError = "unsupported screen format: 8 bits per pixel";
+    };
+    EXPECT_THROW(fakes::onMonitorSizedStack(watch::checkColor), std::runtime_error);
+    const auto reason = std::find(recorder.events.begin(), recorder.events.end(),
+                                  "log[error] unsupported screen format: 8 bits per pixel");
+    ASSERT_NE(reason, recorder.events.end());
+    EXPECT_EQ(Lines(reason, reason + 4),
+              (Lines{"log[error] unsupported screen format: 8 bits per pixel",
+                     "out unsupported screen format: 8 bits per pixel", "log[warning] Restarting viewer", "restart"}));
+    // Three marker steps were open; the reason is said once all the same.
+    EXPECT_EQ(recorder.only("log[error]").size(), 1u);
+    EXPECT_EQ(recorder.only("restart").size(), 3u);
+    EXPECT_EQ(told, std::vector<std::string>{"unsupported screen format: 8 bits per pixel"});
+}
+
 TEST_F(WatchCycleTest, AnErrorRestartsOncePerOpenMarkerStepAndGoesOnOutward) {
     script([](int) { return std::pair{false, false}; }, 4);
     EXPECT_THROW(fakes::onMonitorSizedStack(watch::checkColor), std::runtime_error);
@@ -320,6 +357,8 @@ TEST_F(WatchCycleTest, AButtonCoordinateThatIsNoWholeNumberRestartsAtTheFirstMat
     EXPECT_THROW(fakes::onMonitorSizedStack(watch::checkColor), std::invalid_argument);
     EXPECT_EQ(recorder.events,
               concat({kMarkerMiss1, {"out checking color too", "log[success] Dialer Visible",
+                                     "log[error] targetX4 is not a whole number: \"1.5\"",
+                                     "out targetX4 is not a whole number: \"1.5\"",
                                      "log[warning] Restarting viewer", "restart", "log[warning] Restarting viewer",
                                      "restart"}}));
 }
@@ -336,7 +375,8 @@ TEST_F(WatchCycleTest, AFailedRestartInTheLimitHandlingTravelsOutwardAfterTheEnd
     restart.onRestart = [] { throw std::runtime_error("posix_spawn: No such file or directory"); };
     EXPECT_THROW(fakes::onMonitorSizedStack(watch::checkColor), std::runtime_error);
     const auto markerSteps = recorder.only("out checking color").size();
-    EXPECT_EQ(recorder.only("log[error]").size(), 1u);
+    EXPECT_EQ(recorder.only("log[error]"), (Lines{"log[error] Recursion limit reached, restarting...",
+                                                  "log[error] posix_spawn: No such file or directory"}));
     EXPECT_EQ(recorder.only("log[warning] Restarting viewer").size(), markerSteps);
 }
 

@@ -114,7 +114,7 @@ class ProgramTest(WineTest):
         # Reset: the agent brings the window back and clicks "Reset Coordinates".
         self.run_wine("wine", os.path.join(TESTS, "desktop_probe.exe"), "restore", "Clerivo - ")
         window = self.window_titled(TITLE, 5, minimised=False)
-        time.sleep(0.5)
+        time.sleep(1.5)  # "Reset Coordinates" takes a press once the window has been shown a second
         x, y, width, height = window.client
         self.x("xdotool", "mousemove", str(x + width // 2), str(y + height - 12), "click", "1")
         self.wait_until(lambda: not os.path.exists(os.path.join(self.data_dir, "ClerivoCoordinates.tmp")),

@@ -1,0 +1,55 @@
+#include "app/handover.h"
+
+#include <charconv>
+
+namespace app {
+namespace {
+
+// Takes a whole number off the front of text, followed by `end` when given.
+bool take(std::string_view& text, int& number, char end = '\0') {
+    const auto [rest, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (error != std::errc()) return false;
+    text.remove_prefix(static_cast<std::size_t>(rest - text.data()));
+    if (end == '\0') return true;
+    if (text.empty() || text.front() != end) return false;
+    text.remove_prefix(1);
+    return true;
+}
+
+bool takeWord(std::string_view& text, std::string_view word) {
+    if (text.substr(0, word.size()) != word) return false;
+    text.remove_prefix(word.size());
+    return true;
+}
+
+}  // namespace
+
+std::string handoverText(const Handover& handover) {
+    const platform::WindowPlacement& w = handover.window;
+    const std::string window = w.minimised ? "minimised"
+                                           : std::to_string(w.x) + "," + std::to_string(w.y) + "," +
+                                                 std::to_string(w.width) + "x" + std::to_string(w.height);
+    return "window=" + window + " failed=" + std::to_string(handover.failedInARow);
+}
+
+std::optional<Handover> parseHandover(std::string_view text) {
+    Handover handover;
+    if (!takeWord(text, "window=")) return std::nullopt;
+    platform::WindowPlacement& w = handover.window;
+    if (takeWord(text, "minimised")) {
+        w.minimised = true;
+    } else {
+        w.minimised = false;
+        if (!take(text, w.x, ',') || !take(text, w.y, ',') || !take(text, w.width, 'x') || !take(text, w.height)) {
+            return std::nullopt;
+        }
+        if (w.width <= 0 || w.height <= 0) return std::nullopt;
+    }
+    if (!takeWord(text, " failed=") || !take(text, handover.failedInARow) || !text.empty() ||
+        handover.failedInARow < 0) {
+        return std::nullopt;
+    }
+    return handover;
+}
+
+}  // namespace app
