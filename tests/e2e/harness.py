@@ -150,6 +150,7 @@ class EndToEndTest(unittest.TestCase):
     x_server = "xvfb"
     screen_size = "1920x1080"  # Xvfb's, and the Windows desktop's under Wine
     screen = None  # Xvfb's screen as width x height x depth, when not screen_size at 24 bits
+    x_server_args = ()  # more of Xvfb's arguments ("-extension", "XTEST", say)
 
     def setUp(self):
         self.started = []
@@ -216,7 +217,7 @@ class EndToEndTest(unittest.TestCase):
         share one; gives the process and the display's name."""
         server, display = self._announced_server(["Xvfb", "-screen", "0",
                                                   *(screen or (self.screen or f"{self.screen_size}x24",)),
-                                                  "-nolisten", "tcp"])
+                                                  *self.x_server_args, "-nolisten", "tcp"])
         if display is None:
             raise RuntimeError("Xvfb did not start")
         return server, display
