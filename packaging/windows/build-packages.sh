@@ -33,7 +33,7 @@ umask 022
 # The password goes to osslsigncode in a file only this user can read (the work folder is
 # mktemp's, 0700), never on a command line, where every user's process list would show it.
 # (A PKCS#12 file with no password needs none.)
-if [ -n "${CLERIVO_SIGN_PASSWORD:-}" ]; then
+if [ -n "${CLERIVO_SIGN_PFX:-}" ] && [ -n "${CLERIVO_SIGN_PASSWORD:-}" ]; then
     (umask 077 && printf '%s' "$CLERIVO_SIGN_PASSWORD" > "$work/sign-password")
 fi
 sign() {
