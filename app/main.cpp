@@ -49,7 +49,7 @@ void afterApplication() { platform::x11::installErrorHandlers(); }
 #include "platform/win32/services.h"
 namespace chosen = platform::win32;
 namespace {
-void beforeApplication() {}
+void beforeApplication() { platform::win32::setAppUserModelId(L"" CLERIVO_APP_USER_MODEL_ID); }
 void afterApplication() {}
 }  // namespace
 #else

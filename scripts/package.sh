@@ -8,6 +8,8 @@
 #   bash scripts/package.sh                 every package
 #   bash scripts/package.sh --linux-only    the Debian package alone
 #   bash scripts/package.sh --windows-only  the Windows packages alone
+# With CLERIVO_SIGN_PFX and CLERIVO_SIGN_PASSWORD in the environment (a PKCS#12 certificate
+# and its password) Clerivo.exe and the MSI are signed with Authenticode (docs/PACKAGING.md).
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 dist=$repo/dist
@@ -32,12 +34,14 @@ package_linux() {
 
 # --- Windows: the zip and the MSI ----------------------------------------------------------
 package_windows() {
-    bash "$repo/tools/install-deps.sh" wixl msitools zip
+    bash "$repo/tools/install-deps.sh" wixl msitools zip osslsigncode
     bash "$repo/scripts/build-windows.sh" "$linux_build" Clerivo
     local version
     version=$(cat "$repo/build-win/version.txt")
+    # Signed with CLERIVO_SIGN_PFX and CLERIVO_SIGN_PASSWORD when they are set (build-packages.sh).
     bash "$repo/packaging/windows/build-packages.sh" "$repo/build-win/Clerivo.exe" "$version" \
-        "$(bash "$repo/scripts/build-mingw-deps.sh" --print-prefix)" "$dist"
+        "$(bash "$repo/scripts/build-mingw-deps.sh" --print-prefix)" "$dist" \
+        "$(cat "$repo/build-win/app-user-model-id.txt")"
 }
 
 configure_linux

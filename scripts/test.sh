@@ -10,7 +10,7 @@ set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 build=$repo/build-test
 bash "$repo/tools/install-deps.sh" g++-mingw-w64-x86-64-posix wine wine64 fonts-wine lintian desktop-file-utils \
-    appstream clang libclang-rt-14-dev wixl msitools zip
+    appstream clang libclang-rt-14-dev wixl msitools zip osslsigncode openssl
 source "$repo/scripts/compiler-cache.sh"
 cmake -S "$repo" -B "$build" "${compiler_cache[@]}" -DCMAKE_BUILD_TYPE=Debug -DCLERIVO_SANITIZE=ON -DCLERIVO_WIN32_BUILD_DIR="$repo/build-win" \
     -DCLERIVO_PACKAGE_TESTS=ON > /dev/null

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Makes Clerivo's MSI from every file of a staged folder:
-    make-msi.py STAGED_FOLDER VERSION ICON OUTPUT.msi
+    make-msi.py STAGED_FOLDER VERSION ICON OUTPUT.msi APP_USER_MODEL_ID
 run in the folder that holds STAGED_FOLDER and ICON: wixl reads the files by the paths given
 here, relative to where it runs, and the description is left there as clerivo.wxs.
 
@@ -26,9 +26,14 @@ removes its folder when it is the last one out. The upgrade code never changes, 
 newer MSI removes an older one of the same scope first (MajorUpgrade); the component codes
 follow from the files' paths, so they stay the same from one version to the next.
 
-wixl cannot say two of these things: it writes the registry root of the scope (HKMU) as 4
-where Windows Installer reads -1, and it has no component conditions. Both are set in the
-finished MSI with msibuild."""
+The Start-menu shortcut carries Clerivo's AppUserModelID (System.AppUserModel.ID, the one the
+program gives its process; CLERIVO_APP_USER_MODEL_ID in CMakeLists.txt), so that the taskbar
+shows the running program and the pinned shortcut as one. Windows Installer 5.0 sets it from
+the MsiShortcutProperty table.
+
+wixl cannot say three of these things: it writes the registry root of the scope (HKMU) as 4
+where Windows Installer reads -1, it has no component conditions and no ShortcutProperty (no
+MsiShortcutProperty table). All three are set in the finished MSI with msibuild."""
 
 import hashlib
 import os
@@ -43,6 +48,7 @@ MANUFACTURER = "The Clerivo developers"
 HOMEPAGE = "https://www.clerivo.example"
 REGISTRY_KEY = r"Software\Clerivo\Installer"
 RUN_KEY = r"Software\Microsoft\Windows\CurrentVersion\Run"
+SHORTCUT = "ClerivoShortcut"  # the Start menu's
 WIXL_HKMU = 4  # how wixl writes Root="HKMU"
 PER_MACHINE = "ALLUSERS=1"  # given for a machine-wide install; Windows keeps it for the product's removal
 # Components installed only when their condition holds. A component whose condition does not
@@ -147,7 +153,7 @@ def description(staged, version, icon):
       </Directory>
       <Directory Id="ProgramMenuFolder">
         <Component Id="StartMenuShortcut" Guid="{guid("StartMenuShortcut")}" Win64="yes">
-          <Shortcut Id="ClerivoShortcut" Name="Clerivo" Target="[INSTALLFOLDER]Clerivo.exe"
+          <Shortcut Id="{SHORTCUT}" Name="Clerivo" Target="[INSTALLFOLDER]Clerivo.exe"
                     WorkingDirectory="INSTALLFOLDER"
                     Description="Watches the dialer and double-clicks its default disposition button"/>
           {key_path("StartMenuShortcut")}
@@ -162,7 +168,17 @@ def description(staged, version, icon):
 """
 
 
-def main(staged, version, icon, msi):
+def shortcut_properties(app_user_model_id):
+    """The MsiShortcutProperty table (its columns as Windows Installer 5.0 defines them) with
+    the shortcut's AppUserModelID."""
+    return ["CREATE TABLE `MsiShortcutProperty` (`MsiShortcutProperty` CHAR(72) NOT NULL, "
+            "`Shortcut_` CHAR(72) NOT NULL, `PropertyKey` CHAR(0) NOT NULL, `PropVariantValue` CHAR(0) NOT NULL "
+            "PRIMARY KEY `MsiShortcutProperty`)",
+            "INSERT INTO `MsiShortcutProperty` (`MsiShortcutProperty`, `Shortcut_`, `PropertyKey`, `PropVariantValue`) "
+            f"VALUES ('ClerivoShortcutAppUserModelID', '{SHORTCUT}', 'System.AppUserModel.ID', '{app_user_model_id}')"]
+
+
+def main(staged, version, icon, msi, app_user_model_id):
     with open("clerivo.wxs", "w") as f:
         f.write(description(staged, version, icon))
     subprocess.run(["wixl", "-a", "x64", "-o", msi, "clerivo.wxs"], check=True)
@@ -174,8 +190,9 @@ def main(staged, version, icon, msi):
     table = subprocess.run(["msiinfo", "export", msi, "Property"], capture_output=True, text=True, check=True).stdout
     secure = dict(line.split("\t", 1) for line in table.splitlines() if "\t" in line)["SecureCustomProperties"]
     queries.append(f"UPDATE `Property` SET `Value` = '{secure};AUTOSTART' WHERE `Property` = 'SecureCustomProperties'")
+    queries += shortcut_properties(app_user_model_id)
     subprocess.run(["msibuild", msi] + [arg for q in queries for arg in ("-q", q)], check=True)
 
 
 if __name__ == "__main__":
-    main(*sys.argv[1:5])
+    main(*sys.argv[1:6])

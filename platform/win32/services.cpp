@@ -7,6 +7,8 @@
 #include "platform/win32/screen.h"
 #include "platform/win32/system.h"
 
+#include <shobjidl.h>
+
 namespace platform::win32 {
 
 Services services() {
@@ -23,5 +25,7 @@ Services services() {
             .clock = clock, .output = output, .files = files, .threads = threads,
             .executableFileName = "Clerivo.exe"};
 }
+
+void setAppUserModelId(const wchar_t* id) { (void)SetCurrentProcessExplicitAppUserModelID(id); }
 
 }  // namespace platform::win32

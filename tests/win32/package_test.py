@@ -2,20 +2,24 @@
 the program started from the folder it was unpacked to; the MSI installed with msiexec /qn,
 for the user alone and with ALLUSERS=1 for the machine (files, Start-menu shortcut, uninstall
 entry, the start at sign-in that AUTOSTART=1 asks for), the installed program's window, a
-newer MSI replacing it, and msiexec /x removing it all."""
+newer MSI replacing it, and msiexec /x removing it all. The program and the MSI's shortcut
+name the same AppUserModelID. Without Wine: the packages signed with a throw-away certificate
+when one is given, and unsigned and the same byte for byte when none is."""
 
 import glob
 import os
 import re
 import shutil
 import subprocess
+import tempfile
 import unittest
 import zipfile
 
-from wine_desktop import TITLE, USER_NAME, WineTest, windows_path
+from wine_desktop import TITLE, USER_NAME, WIN32_BUILD, WineTest, windows_path
 
 SOURCE = os.path.join(os.path.dirname(__file__), "..", "..")
 VERSION = os.environ.get("CLERIVO_VERSION", "")
+APP_USER_MODEL_ID = os.environ.get("CLERIVO_APP_USER_MODEL_ID", "")
 DIST = os.environ.get("CLERIVO_DIST_DIR", "")
 NAME = f"Clerivo-{VERSION}-windows-x64"
 ZIP = os.path.join(DIST, NAME + ".zip")
@@ -46,6 +50,30 @@ def tree(root):
                   for top, _, names in os.walk(root) for name in names)
 
 
+def start_naming_its_taskbar_group(test, program):
+    """Starts an installed or unpacked Clerivo.exe and waits for its window; gives the
+    AppUserModelIDs its process set. Wine keeps none (SetCurrentProcessExplicitAppUserModelID
+    and SHGetPropertyStoreForWindow are stubs in Wine 8, and no other process can read a
+    process's ID), so they are read from the call itself in Wine's log of shcore, where the
+    call goes; a Wine that implements it logs it on the same channel."""
+    log = os.path.join(test.work, "shcore.log")
+    with open(log, "wb") as errors:
+        started = test._start(["wine", program], cwd=test.work, stdout=subprocess.DEVNULL, stderr=errors,
+                              env=dict(test.env, WINEDEBUG="-all,+shcore"))
+    # Shown, not minimised: a second after its start the program minimises its window and,
+    # with no coordinates yet, shows it again for the setup; a busy machine may look between.
+    window = test.window_titled(TITLE, 30, minimised=False)
+    with open(log, "rb") as f:
+        names = re.findall(rb':shcore:SetCurrentProcessExplicitAppUserModelID L"([^"]*)"', f.read())
+    return started, window, [name.decode() for name in names]
+
+
+def msi_table(msi, table):
+    """The rows of one of an MSI's tables, each a tuple of its columns' texts."""
+    out = subprocess.run(["msiinfo", "export", msi, table], capture_output=True, text=True, check=True).stdout
+    return [tuple(line.split("\t")) for line in out.splitlines()[3:]]
+
+
 @unittest.skipUnless(os.path.exists(ZIP), "no Windows zip")
 class WindowsZipTest(WineTest):
     def test_files_licences_and_the_program_run_from_where_it_was_unpacked(self):
@@ -72,13 +100,11 @@ class WindowsZipTest(WineTest):
         imported = {name.lower() for name in re.findall(r"DLL Name: (\S+)", dump)}
         self.assertLessEqual(imported, SYSTEM_DLLS)
 
-        # Started from the unpacked folder, with another working directory.
-        self._start(["wine", os.path.join(folder, "Clerivo.exe")], cwd=self.work, stdout=subprocess.DEVNULL,
-                    stderr=subprocess.DEVNULL)
-        # Shown, not minimised: a second after its start the program minimises its window and,
-        # with no coordinates yet, shows it again for the setup; a busy machine may look between.
-        window = self.window_titled(TITLE, 30, minimised=False)
+        # Started from the unpacked folder, with another working directory; its process names
+        # the taskbar group that the MSI's shortcut names too, once, before its window.
+        _, window, names = start_naming_its_taskbar_group(self, os.path.join(folder, "Clerivo.exe"))
         self.assertEqual(window.client[2:], (1000, 600))
+        self.assertEqual(names, [APP_USER_MODEL_ID])
 
 
 @unittest.skipUnless(os.path.exists(MSI), "no MSI")
@@ -140,8 +166,8 @@ class WindowsInstallerTest(WineTest):
         major, minor, patch = VERSION.split(".")
         newer = f"{major}.{minor}.{int(patch) + 1}"
         subprocess.run(["python3", os.path.join(SOURCE, "packaging", "windows", "make-msi.py"),
-                        os.path.basename(folder), newer, "clerivo.ico", "newer.msi"], cwd=work, check=True,
-                       capture_output=True)
+                        os.path.basename(folder), newer, "clerivo.ico", "newer.msi", APP_USER_MODEL_ID], cwd=work,
+                       check=True, capture_output=True)
         return os.path.join(work, "newer.msi"), newer
 
     def assert_installed(self, folder, shortcut, target):
@@ -153,9 +179,9 @@ class WindowsInstallerTest(WineTest):
         self.assertEqual(self.uninstall_entries(), [("Clerivo", VERSION, "The Clerivo developers")])
 
     def assert_installed_program_shows_its_window(self, folder):
-        started = self._start(["wine", os.path.join(folder, "Clerivo.exe")], cwd=self.work,
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.assertEqual(self.window_titled(TITLE, 30, minimised=False).client[2:], (1000, 600))
+        started, window, names = start_naming_its_taskbar_group(self, os.path.join(folder, "Clerivo.exe"))
+        self.assertEqual(window.client[2:], (1000, 600))
+        self.assertEqual(names, [APP_USER_MODEL_ID])
         for pid in self.program_instances():
             os.kill(pid, 9)
         started.wait(timeout=10)
@@ -165,6 +191,15 @@ class WindowsInstallerTest(WineTest):
         summary = subprocess.run(["msiinfo", "suminfo", MSI], capture_output=True, text=True, check=True).stdout
         self.assertRegex(summary, r"(?m)^Source: 10 \(a\)$")
         self.assertIn("Template: x64;1033", summary)
+        # The Start menu's shortcut to Clerivo.exe carries the program's AppUserModelID, for
+        # Windows Installer 5.0 to set on it. Wine's msiexec does not read this table, so the
+        # installed shortcut under Wine has no such property: the table is what is checked.
+        self.assertEqual(msi_table(MSI, "MsiShortcutProperty"),
+                         [("ClerivoShortcutAppUserModelID", "ClerivoShortcut", "System.AppUserModel.ID",
+                           APP_USER_MODEL_ID)])
+        self.assertEqual([(row[0], row[4]) for row in msi_table(MSI, "Shortcut")],
+                         [("ClerivoShortcut", "[INSTALLFOLDER]Clerivo.exe")])
+        self.assertRegex(summary, r"(?m)^Version: 500 ")  # the installer it needs: Windows Installer 5.0
 
         self.assertEqual(self.msiexec("/i", windows_path(MSI)), 0)
         folder = self.installed_folder()
@@ -233,6 +268,113 @@ class WindowsInstallerTest(WineTest):
         self.assertEqual(self.uninstall_entries(), [])
         self.assertEqual(self.starts_at_sign_in(), (None, None))
         self.assertIsNone(self.reg_values(r"HKLM\Software\Clerivo"))
+
+
+SIGNER = "Clerivo test signer"
+# Spaces, quotes and a dollar sign, as a password may have them.
+PASSWORD = 'pa$$ "w0rd" 42'
+
+
+def make_certificate(folder):
+    """A throw-away certification authority and a code-signing certificate issued by it, the
+    certificate and its key in a PKCS#12 file locked with PASSWORD, as IT exports its own;
+    gives the authority's certificate and the PKCS#12 file."""
+    def openssl(*args):
+        subprocess.run(["openssl", *args], cwd=folder, check=True, capture_output=True)
+
+    openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out", "ca.crt", "-days", "2",
+            "-subj", "/CN=Clerivo test authority", "-addext", "basicConstraints=critical,CA:TRUE",
+            "-addext", "keyUsage=critical,keyCertSign,cRLSign")
+    openssl("req", "-newkey", "rsa:2048", "-nodes", "-keyout", "signer.key", "-out", "signer.csr",
+            "-subj", f"/CN={SIGNER}")
+    with open(os.path.join(folder, "signer.ext"), "w") as f:
+        f.write("basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=codeSigning\n")
+    openssl("x509", "-req", "-in", "signer.csr", "-CA", "ca.crt", "-CAkey", "ca.key", "-CAcreateserial",
+            "-out", "signer.crt", "-days", "1", "-extfile", "signer.ext")
+    openssl("pkcs12", "-export", "-out", "signer.pfx", "-inkey", "signer.key", "-in", "signer.crt",
+            "-passout", f"pass:{PASSWORD}")
+    return os.path.join(folder, "ca.crt"), os.path.join(folder, "signer.pfx")
+
+
+@unittest.skipUnless(os.path.exists(os.path.join(WIN32_BUILD, "Clerivo.exe")) and shutil.which("osslsigncode"),
+                     "no Windows build or no osslsigncode")
+class WindowsSigningTest(unittest.TestCase):
+    """packaging/windows/build-packages.sh as scripts/package.sh runs it, from the Windows
+    build, into folders of the test's own."""
+
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="signing-")
+        self.addCleanup(shutil.rmtree, self.work, ignore_errors=True)
+        self.prefix = subprocess.run(["bash", os.path.join(SOURCE, "scripts", "build-mingw-deps.sh"), "--print-prefix"],
+                                     capture_output=True, text=True, check=True).stdout.strip()
+
+    def build(self, dist, **signing):
+        """The packages into dist, with these CLERIVO_SIGN_* variables and no others."""
+        env = {k: v for k, v in os.environ.items() if not k.startswith("CLERIVO_SIGN_")}
+        env.update(signing)
+        return subprocess.run(["bash", os.path.join(SOURCE, "packaging", "windows", "build-packages.sh"),
+                               os.path.join(WIN32_BUILD, "Clerivo.exe"), VERSION, self.prefix, dist, APP_USER_MODEL_ID],
+                              env=env, capture_output=True, text=True)
+
+    def packages(self, dist):
+        """Clerivo.exe unpacked from the zip, the one extracted from the MSI, and the MSI."""
+        folder = os.path.join(self.work, "unpacked-" + os.path.basename(dist))
+        msi = os.path.join(dist, NAME + ".msi")
+        with zipfile.ZipFile(os.path.join(dist, NAME + ".zip")) as archive:
+            archive.extract(f"{NAME}/Clerivo.exe", folder)
+        subprocess.run(["msiextract", "-C", os.path.join(folder, "msi"), msi], check=True, capture_output=True)
+        installed = glob.glob(os.path.join(folder, "msi", "**", "Clerivo.exe"), recursive=True)
+        self.assertEqual(len(installed), 1, installed)
+        return os.path.join(folder, NAME, "Clerivo.exe"), installed[0], msi
+
+    def verify(self, path, authority):
+        result = subprocess.run(["osslsigncode", "verify", "-CAfile", authority, "-in", path], capture_output=True,
+                                text=True)
+        return result.returncode, result.stdout + result.stderr
+
+    def zip_entries(self, dist):
+        with zipfile.ZipFile(os.path.join(dist, NAME + ".zip")) as archive:
+            return {info.filename: (info.date_time, archive.read(info)) for info in archive.infolist()}
+
+    def test_signed_with_a_certificate_and_unsigned_without_one(self):
+        authority, pfx = make_certificate(self.work)
+        plain, again, signed = (os.path.join(self.work, name) for name in ("plain", "again", "signed"))
+
+        # No certificate: nothing is signed, and the same build gives the same zip byte for byte.
+        for dist in (plain, again):
+            self.assertEqual(self.build(dist).returncode, 0)
+        with open(os.path.join(plain, NAME + ".zip"), "rb") as one, open(os.path.join(again, NAME + ".zip"), "rb") as two:
+            self.assertEqual(one.read(), two.read())
+        for path in self.packages(plain):
+            code, out = self.verify(path, authority)
+            self.assertNotEqual(code, 0, out)
+            self.assertRegex(out, r"(?i)no signature")
+
+        # A certificate: Clerivo.exe in the zip, the one in the MSI (the same file, signed
+        # before either was made) and the MSI itself verify against the authority.
+        built = self.build(signed, CLERIVO_SIGN_PFX=pfx, CLERIVO_SIGN_PASSWORD=PASSWORD)
+        self.assertEqual(built.returncode, 0, built.stderr)
+        self.assertEqual(re.findall(r"(?m)^build-packages: signed (.*)$", built.stdout), ["Clerivo.exe", NAME + ".msi"])
+        self.assertNotIn(PASSWORD, built.stdout + built.stderr)
+        for path in self.packages(signed):
+            code, out = self.verify(path, authority)
+            self.assertEqual(code, 0, out)
+            self.assertIn("Signature verification: ok", out)
+            self.assertIn(f"/CN={SIGNER}", out)
+        # Every other file of the zip is the unsigned one's, with the same times.
+        unsigned_entries, signed_entries = self.zip_entries(plain), self.zip_entries(signed)
+        exe = f"{NAME}/Clerivo.exe"
+        self.assertNotEqual(signed_entries.pop(exe), unsigned_entries.pop(exe))
+        self.assertEqual(signed_entries, unsigned_entries)
+
+    def test_a_wrong_password_makes_no_package_and_is_not_shown(self):
+        _, pfx = make_certificate(self.work)
+        dist = os.path.join(self.work, "dist")
+        built = self.build(dist, CLERIVO_SIGN_PFX=pfx, CLERIVO_SIGN_PASSWORD="not " + PASSWORD)
+        self.assertNotEqual(built.returncode, 0)
+        self.assertIn("build-packages: signing Clerivo.exe failed:", built.stderr)
+        self.assertNotIn(PASSWORD, built.stdout + built.stderr)
+        self.assertEqual(os.listdir(dist), [])
 
 
 if __name__ == "__main__":
