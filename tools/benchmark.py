@@ -278,15 +278,34 @@ def restarts(bench):
                 faults[pid] = major_faults(pid) or faults.get(pid, 0)
             time.sleep(0.5)
 
-    sampler = threading.Thread(target=sample, daemon=True)
-    sampler.start()
+    shown = []  # when one of Clerivo's windows was on screen, once the person's start had minimised
+
+    def sample_shown():
+        while not stop.is_set():
+            if instance_starts(output):
+                viewable = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Clerivo - "],
+                                          env=bench.env, capture_output=True, text=True).stdout.split()
+                if viewable:
+                    shown.append(time.monotonic())
+            time.sleep(VISIBLE_SAMPLE_SECONDS)
+
+    samplers = [threading.Thread(target=sample, daemon=True), threading.Thread(target=sample_shown, daemon=True)]
+    for sampler in samplers:
+        sampler.start()
     deadline = time.monotonic() + 90 * (wanted + 1)
     while time.monotonic() < deadline and len(instance_starts(output)) < wanted + 1:
         time.sleep(1)
     stop.set()
-    sampler.join()
+    for sampler in samplers:
+        sampler.join()
     print_gaps("blind gap at each of {} restarts, from line to line: the old instance's last marker test line to "
                "the new instance's first (each line comes right before its read of the screen):", blind_gaps(output))
+    starts = instance_starts(output)
+    visible = [VISIBLE_SAMPLE_SECONDS * 1000 * sum(1 for at in shown if began <= at < ended)
+               for began, ended in zip(starts, starts[1:] + [float("inf")])][1:]
+    print(f"restart's visible time (a window of Clerivo's on screen, sampled every "
+          f"{VISIBLE_SAMPLE_SECONDS * 1000:.0f} ms) at each of {len(visible)} restarts with the window minimised: "
+          + ", ".join(f"{ms:.0f}" for ms in visible) + " ms")
     sizes = [memory[pid] for pid in sorted(memory)]
     print(f"resident memory of each instance, in order: {', '.join(f'{m:.0f}' for m in sizes)} MB")
     print("major page faults of each instance over its life (pages it waited for the disk to read), in order: "
@@ -294,6 +313,7 @@ def restarts(bench):
 
 
 BLIND_GAP_TARGET = 1.15
+VISIBLE_SAMPLE_SECONDS = 0.02
 
 
 def print_gaps(title, gaps):

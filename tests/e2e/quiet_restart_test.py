@@ -17,7 +17,9 @@ UNTIL_THE_RESTART = 150
 MIDDLE = (960, 540)
 
 
-class QuietRestartTest(EndToEndTest):
+class Restarts:
+    """What the restart tests share."""
+
     def kills(self, output):
         return [line for line in output.texts() if line.startswith("Killing old process: PID ")]
 
@@ -34,11 +36,32 @@ class QuietRestartTest(EndToEndTest):
         self.wait_for_state(window, "Iconic", PATIENCE)
         return first, output, window
 
+    def assert_the_window_stays_shown_and_in_place(self, place, restarts=2):
+        """The agent brings the window back and moves it to place: every restart keeps it
+        shown there."""
+        first, output, window = self.start_watching()
+        self.bring_back(window)
+        self.x("xdotool", "windowmove", window, str(place[0]), str(place[1]))
+        self.wait_until(lambda: abs(self.client_geometry(window)[0] - place[0]) < 50, "the move")
+        time.sleep(0.5)
+        placed = self.client_geometry(window)
+        for restart in range(1, restarts + 1):
+            self.wait_for_restarts(output, restart)
+            self.wait_until(lambda: self.window_id() != window, "the new instance's window")
+            newest = self.window_id()
+            # The sweep, which ended the old instance, comes after the minimise the start would
+            # make: the new window is shown, where the old one was.
+            self.assertEqual(self.window_state(newest), "Normal")
+            self.assertEqual(self.client_geometry(newest), placed)
+            window = newest
+        self.assertEqual(len(self.program_instances()), 1)
+
     def viewable_windows(self):
         """Clerivo's windows that are on screen (mapped and viewable) now."""
         return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Clerivo - "], env=self.env,
                               capture_output=True, text=True).stdout.split()
 
+class QuietRestartTest(Restarts, EndToEndTest):
     def test_a_minimised_window_never_shows_and_every_press_reaches_the_agents_window(self):
         # The agent's own window fills the screen.
         _, presses, _, _ = self.start_dialer("steady")
@@ -76,22 +99,7 @@ class QuietRestartTest(EndToEndTest):
         self.assertEqual(len(self.program_instances()), 1)
 
     def test_a_window_the_agent_brought_back_and_moved_stays_shown_and_in_place(self):
-        first, output, window = self.start_watching()
-        self.bring_back(window)
-        self.x("xdotool", "windowmove", window, "120", "90")
-        self.wait_until(lambda: self.client_geometry(window)[:2] != (0, 0), "the move")
-        time.sleep(0.5)
-        placed = self.client_geometry(window)
-        for restarts in (1, 2):
-            self.wait_for_restarts(output, restarts)
-            self.wait_until(lambda: self.window_id() != window, "the new instance's window")
-            newest = self.window_id()
-            # The sweep, which ended the old instance, comes after the minimise the start would
-            # make: the new window is shown, where the old one was.
-            self.assertEqual(self.window_state(newest), "Normal")
-            self.assertEqual(self.client_geometry(newest), placed)
-            window = newest
-        self.assertEqual(len(self.program_instances()), 1)
+        self.assert_the_window_stays_shown_and_in_place((120, 90))
 
     def test_reset_takes_no_press_made_right_after_the_window_appeared(self):
         _, output, window = self.start_watching()
@@ -115,6 +123,19 @@ class QuietRestartTest(EndToEndTest):
         self.press_reset(window)
         self.wait_until(lambda: not os.path.exists(finished), "the coordinates file deleted")
         self.wait_for_restarts(output, 1)
+
+
+class TwoMonitorRestartTest(Restarts, EndToEndTest):
+    """Two monitors side by side on Xorg's dummy driver, the primary on the right."""
+
+    x_server = "xorg"
+
+    def before_window_manager(self):
+        self.x("xrandr", "--setmonitor", "LEFT", "1920/508x1080/286+0+0", "none")
+        self.x("xrandr", "--setmonitor", "*RIGHT", "1920/508x1080/286+1920+0", "DUMMY0")
+
+    def test_a_window_moved_to_the_other_monitor_stays_there(self):
+        self.assert_the_window_stays_shown_and_in_place((300, 200))
 
 
 if __name__ == "__main__":
