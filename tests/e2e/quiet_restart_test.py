@@ -135,7 +135,7 @@ class TwoMonitorRestartTest(Restarts, EndToEndTest):
         self.x("xrandr", "--setmonitor", "*RIGHT", "1920/508x1080/286+1920+0", "DUMMY0")
 
     def test_a_window_moved_to_the_other_monitor_stays_there(self):
-        self.assert_the_window_stays_shown_and_in_place((300, 200))
+        self.assert_the_window_stays_shown_and_in_place((300, 200), restarts=1)
 
 
 if __name__ == "__main__":
