@@ -16,6 +16,9 @@ build=$repo/build-win
 
 bash "$repo/tools/install-deps.sh" g++-mingw-w64-x86-64-posix
 prefix=$(bash "$repo/scripts/build-mingw-deps.sh" | tail -n 1)
+# The preset windows-cross takes the libraries (and their pkg-config files, never the host's)
+# from here.
+export CLERIVO_MINGW_PREFIX=$prefix
 
 # A build directory made with other libraries starts afresh: CMake keeps the toolchain file
 # and every library path found at the first configure.
@@ -30,14 +33,10 @@ if [ -z "$embed" ] || [ ! -x "$embed" ]; then
     nice -n 10 cmake --build "$host" --target embed_base64 > /dev/null
     embed=$host/embed_base64
 fi
-# pixman's pkg-config file from the cache, never the host's.
-export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig PKG_CONFIG_PATH=
 source "$repo/scripts/compiler-cache.sh"
-cmake -S "$repo" -B "$build" "${compiler_cache[@]}" -DCMAKE_BUILD_TYPE=Release -DCLERIVO_PLATFORM=win32 \
-    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DQT_HOST_PATH=/usr \
-    -DSDL2_DIR="$prefix/lib/cmake/SDL2" -DSDL2_mixer_DIR="$prefix/lib/cmake/SDL2_mixer" \
-    -DCLERIVO_EMBED_TOOL="$embed" > /dev/null
+cd "$repo"
+cmake --preset windows-cross "${compiler_cache[@]}" -DCLERIVO_EMBED_TOOL="$embed" > /dev/null  # build-win/
 targets=()
 for target in "$@"; do targets+=(--target "$target"); done
-nice -n 10 cmake --build "$build" -j"$(nproc)" "${targets[@]}"
+nice -n 10 cmake --build --preset windows-cross -j"$(nproc)" "${targets[@]}"
 echo "build-windows: $build/Clerivo.exe"

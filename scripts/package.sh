@@ -20,16 +20,23 @@ what=${1:-all}
 # sanitizers, no tests. The Windows build takes its embed tool from it.
 configure_linux() {
     bash "$repo/tools/install-deps.sh" librsvg2-bin
-    bash "$repo/scripts/configure-release.sh" "$linux_build" -DCLERIVO_TESTS=OFF
+    bash "$repo/scripts/configure-release.sh" package  # build-package/
 }
 
 # --- Linux: the Debian package -----------------------------------------------------------
+# The install rules of packaging/linux/CMakeLists.txt, packed by CPack's DEB generator. One
+# date for the changelog, the metainfo's release, the manual page and every time in the
+# package (CPack sets them all to SOURCE_DATE_EPOCH): the last commit's, so that the same
+# commit gives the same package.
 package_linux() {
-    nice -n 10 cmake --build "$linux_build" -j"$(nproc)" --target Clerivo
+    SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$repo" log -1 --format=%ct 2>/dev/null || date +%s)}
+    export SOURCE_DATE_EPOCH
+    (cd "$repo" && nice -n 10 cmake --build --preset package -j"$(nproc)" && cpack --preset package > /dev/null)
     local version
     version=$(cat "$linux_build/version.txt")
     mkdir -p "$dist"
-    bash "$repo/packaging/linux/build-deb.sh" "$linux_build/Clerivo" "$version" "$dist/clerivo_${version}_amd64.deb"
+    cp "$linux_build/clerivo_${version}_amd64.deb" "$dist/"
+    echo "$dist/clerivo_${version}_amd64.deb"
 }
 
 # --- Windows: the zip and the MSI ----------------------------------------------------------

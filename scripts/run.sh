@@ -6,13 +6,14 @@
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 bash "$repo/tools/install-deps.sh"
-cmake -S "$repo" -B "$repo/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+cd "$repo"
+cmake --preset run > /dev/null  # build/
 if [ -z "${DISPLAY:-}" ] || [ "${1:-}" = "--demo" ]; then
-    cmake --build "$repo/build" -j"$(nproc)" --target Clerivo
+    cmake --build --preset run -j"$(nproc)"
     here=()
     [ -n "${DISPLAY:-}" ] && here=(--here)
     [ -z "${DISPLAY:-}" ] && echo "No X display: running the demo on a virtual one."
     exec python3 "$repo/tools/demo.py" "$repo/build" "${here[@]}"
 fi
-cmake --build "$repo/build" -j"$(nproc)" --target Clerivo
+cmake --build --preset run -j"$(nproc)"
 exec "$repo/build/Clerivo"

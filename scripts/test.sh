@@ -12,17 +12,13 @@ build=$repo/build-test
 bash "$repo/tools/install-deps.sh" g++-mingw-w64-x86-64-posix wine wine64 fonts-wine lintian desktop-file-utils \
     appstream clang libclang-rt-14-dev wixl msitools zip osslsigncode openssl
 source "$repo/scripts/compiler-cache.sh"
-cmake -S "$repo" -B "$build" "${compiler_cache[@]}" -DCMAKE_BUILD_TYPE=Debug -DCLERIVO_SANITIZE=ON -DCLERIVO_WIN32_BUILD_DIR="$repo/build-win" \
-    -DCLERIVO_PACKAGE_TESTS=ON > /dev/null
-cmake --build "$build" -j"$(nproc)"
+cd "$repo"
+cmake --preset test "${compiler_cache[@]}" > /dev/null  # build-test/
+cmake --build --preset test -j"$(nproc)"
 bash "$repo/scripts/build-windows.sh" "$build"  # build-win/
 bash "$repo/scripts/package.sh"  # dist/: the .deb, the zip and the MSI, for the package checks
 
-# Qt and SDL keep caches for the life of the process; they are not the program's leaks.
-export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-export CLERIVO_SOURCE_DIR=$repo CLERIVO_BUILD_DIR=$build
-# The tests that start Clerivo hold one lock (tests/CMakeLists.txt) and run one at a time; the
-# rest run beside them.
-exec bash "$repo/tests/with-virtual-display.sh" ctest --test-dir "$build" --output-on-failure --timeout 900 \
-    -j"$(nproc)"
+# The test preset "all" sets the tests' environment (the sanitizers' options, the source and
+# build directories). The tests that start Clerivo hold one lock (tests/CMakeLists.txt) and
+# run one at a time; the rest run beside them.
+exec bash "$repo/tests/with-virtual-display.sh" ctest --preset all -j"$(nproc)"
