@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -83,7 +84,7 @@ private:
             return 1;
         }
         if (message == WM_LBUTTONDOWN || message == WM_LBUTTONUP || message == WM_LBUTTONDBLCLK ||
-            (message == WM_KEYDOWN && w == VK_ESCAPE)) {
+            message == WM_RBUTTONDOWN || message == WM_RBUTTONUP || (message == WM_KEYDOWN && w == VK_ESCAPE)) {
             messages.push_back(message);
         }
         if (message == WM_KEYDOWN) keyScanCodes.push_back((l >> 16) & 0xff);
@@ -197,6 +198,41 @@ TEST(Win32Input, EachPressIsOneEntryThatPutsThePointerAtItsPoint) {
     EXPECT_FALSE(input.buttonHeld());
 }
 
+// The primary button is asked for at every press. Wine applies no swap to injected input
+// (Windows does, after SendInput), so here a window gets the very button that was sent: the
+// physical right one while the buttons are swapped.
+TEST(Win32Input, EveryPressAsksWhichButtonIsThePrimaryOne) {
+    struct Unswap {
+        ~Unswap() { SwapMouseButton(FALSE); }
+    } unswap;
+    ColourWindow target(RGB(0, 200, 0), 600, 300, 160, 100);
+    platform::win32::Win32Input input;
+    const std::pair<bool, std::vector<UINT>> cases[] = {
+        {true, {WM_RBUTTONDOWN, WM_RBUTTONUP}},
+        {false, {WM_LBUTTONDOWN, WM_LBUTTONUP}},
+    };
+    for (const auto& [swapped, messages] : cases) {
+        SCOPED_TRACE(swapped ? "swapped" : "not swapped");
+        SwapMouseButton(swapped);
+        ASSERT_EQ(GetSystemMetrics(SM_SWAPBUTTON) != 0, swapped);
+        ColourWindow::messages.clear();
+        input.click(680, 350);
+        target.pumpUntil(2);
+        EXPECT_EQ(ColourWindow::messages, messages);
+    }
+}
+
+// Nothing of this program's own is out of its reach, and a window of its own holds the
+// keyboard for nobody else.
+TEST(Win32Input, ItsOwnWindowIsWithinReachAndKeepsTheKeyboard) {
+    ColourWindow target(RGB(0, 200, 0), 600, 300, 160, 100);
+    platform::win32::Win32Input input;
+    EXPECT_EQ(input.whyPressesCannotReach(680, 350), "");
+    EXPECT_EQ(input.keyboardOwnerApartFrom(680, 350), 0u);
+    input.giveKeyboardBack(0);  // nobody: nothing happens
+    EXPECT_EQ(GetForegroundWindow(), target.handle());
+}
+
 TEST(Win32Processes, ListsThisProcessAndEndsAnotherWithExitCode9) {
     platform::win32::Win32Processes processes;
     const auto listed = processes.list({});
@@ -216,6 +252,16 @@ TEST(Win32Processes, ListsThisProcessAndEndsAnotherWithExitCode9) {
     startup.cb = sizeof startup;
     PROCESS_INFORMATION child{};
     ASSERT_TRUE(CreateProcessW(path, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child));
+    // Only a process of the last listing is ended, through the handle it was listed with.
+    try {
+        processes.kill(child.dwProcessId, 9);
+        FAIL() << "ended a process that was not listed";
+    } catch (const platform::KillError& error) {
+        EXPECT_EQ(error.reason, platform::KillError::Reason::Other) << error.what();
+    }
+    const auto again = processes.list([](const std::string& name) { return name == "win32_adapter_tests.exe"; });
+    ASSERT_TRUE(std::any_of(again.begin(), again.end(),
+                            [&](const auto& p) { return p.pid == static_cast<std::int64_t>(child.dwProcessId); }));
     processes.kill(child.dwProcessId, 9);
     WaitForSingleObject(child.hProcess, 5000);
     DWORD code = 0;
