@@ -212,10 +212,12 @@ std::string Win32Input::whyPressesCannotReach(int x, int y) {
     if (own && target) return unreachableReason(*target, *own, program);
     // The program's token is closed to this one: ask its window. The system refuses a
     // message from a lower integrity level with ERROR_ACCESS_DENIED, where it drops input
-    // without a word.
+    // without a word. A registered message of this program's own is one that UIPI filters
+    // (a few system messages pass it) and that no window acts on.
+    static const UINT probe = RegisterWindowMessageW(L"Clerivo.ReachProbe");
     DWORD_PTR answer = 0;
     SetLastError(ERROR_SUCCESS);
-    if (!SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 200, &answer) &&
+    if (probe != 0 && !SendMessageTimeoutW(window, probe, 0, 0, SMTO_ABORTIFHUNG, 200, &answer) &&
         GetLastError() == ERROR_ACCESS_DENIED) {
         return program + " runs at a higher integrity level than Clerivo: its window refuses Clerivo's messages";
     }
