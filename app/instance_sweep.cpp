@@ -53,16 +53,16 @@ std::string formatCreated(double secondsSinceEpoch) {
     return text;
 }
 
+bool isThisProgram(const std::string& name, const std::string& process_name, const std::string& ownFileName) {
+    const std::string low = lowered(name);
+    return low == lowered(process_name) || low == lowered(ownFileName);
+}
+
 void kill_old_processes(const std::string& process_name) {
     watch::NestingLevel level;
-    const std::string wanted = lowered(process_name);
     const platform::ThisProcess self = platform::processes().thisProcess();
-    // A copy saved under another name ("Clerivo (1).exe") is still this program.
-    const std::string ownName = lowered(self.fileName);
-    std::vector<platform::ProcessRecord> matches = platform::processes().list([&](const std::string& name) {
-        const std::string low = lowered(name);
-        return low.find(wanted) != std::string::npos || low == ownName;
-    });
+    std::vector<platform::ProcessRecord> matches = platform::processes().list(
+        [&](const std::string& name) { return isThisProgram(name, process_name, self.fileName); });
     if (matches.empty()) {
         say("No processes found matching '" + process_name + "'.");
         return;

@@ -10,8 +10,10 @@ namespace platform {
 using WindowHandle = std::uint64_t;
 
 // Synthetic input in screen points. Every action has happened when the call returns; a
-// failure throws std::runtime_error naming the call that failed. A platform supplies the
-// pointer's move, the left button's press and release each with the pointer put at a point
+// failure throws std::runtime_error naming the call that failed, one that the system refused
+// because the user's desktop is not the one shown platform::DesktopNotShown (screen.h). The
+// left button is the primary one, whichever physical button the user has made it. A platform
+// supplies the pointer's move, the left button's press and release each with the pointer put at a point
 // in the same request (so that no movement of the user's hand can come between the two),
 // Escape, and a look at the user's mouse buttons; the click and the double-click are made of
 // them the same way everywhere.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 
 namespace platform {
@@ -31,14 +32,23 @@ struct ScreenArea {
 // its top-left point, when the area does not hold the point.
 void requireOnScreen(int x, int y, const ScreenArea& area);
 
+// A read or a synthetic input action that the system refused because the desktop it was
+// made on is not the one shown to the user, although showsTheUsersDesktop said it was just
+// before: a remote session that was cut off or minimised in between, or one whose state the
+// system reports late. It passes, like a locked workstation; it is no fault of the program.
+class DesktopNotShown : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // Reads single pixels straight from the screen, each one fresh: nothing is kept from one
 // read to the next. Called from one thread at a time.
 class Screen {
 public:
     virtual ~Screen() = default;
     // The pixel at a screen point now. A point that the screen does not hold throws
-    // std::out_of_range (requireOnScreen); any other failure std::runtime_error naming the
-    // call that failed.
+    // std::out_of_range (requireOnScreen); a read the system refuses on a desktop that is not
+    // shown DesktopNotShown; any other failure std::runtime_error naming the call that failed.
     virtual Rgb readPixel(int x, int y) = 0;
     // The pixel as the display's next frame shows it: waits until one refresh interval has
     // passed since the last such read, then reads it as readPixel does. The display shows

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <exception>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 
@@ -22,14 +23,42 @@ void pause(double seconds) { platform::clock().sleep(seconds); }
 // How often the watch looks again while the screen cannot show a point, in seconds.
 constexpr double kUnshownPointLookSeconds = 1.0;
 
+// Whether the watch has said that the user's desktop is not shown and not yet that it is back.
+// The monitor thread alone reads and writes it.
+bool desktopAway = false;
+
+void sayTheDesktopIsAway() {
+    if (!desktopAway) platform::window().log("The desktop is locked or not shown: waiting until it is back", "warning");
+    desktopAway = true;
+}
+
+void sayTheDesktopIsBack() {
+    if (desktopAway) platform::window().log("The desktop is back: watching resumes", "info");
+    desktopAway = false;
+}
+
 // Waits, without a click and without a restart, while the user's desktop is not the one
 // shown (the workstation locked, a remote session cut off, a secure desktop): nothing can be
-// read from it or clicked on it. Says so once, and once that watching resumes.
+// read from it or clicked on it. Says so once; the first read that works again says that
+// watching resumes.
 void waitForTheUsersDesktop() {
     if (platform::screen().showsTheUsersDesktop()) return;
-    platform::window().log("The desktop is locked or not shown: waiting until it is back", "warning");
+    sayTheDesktopIsAway();
     while (!platform::screen().showsTheUsersDesktop()) pause(kUnshownPointLookSeconds);
-    platform::window().log("The desktop is back: watching resumes", "info");
+}
+
+// Makes one synthetic input action. One that the system refuses because its desktop is not
+// the one shown (a remote session cut off between the look and the press) is not made and
+// restarts nothing: the watch waits as for a locked desktop, from its next read on. Gives
+// whether it was made.
+bool madeOnTheUsersDesktop(const std::function<void()>& action) {
+    try {
+        action();
+        return true;
+    } catch (const platform::DesktopNotShown&) {
+        sayTheDesktopIsAway();
+        return false;
+    }
 }
 
 // The ColorText of the pixel at a screen point, read fresh from the display's next frame.
@@ -42,12 +71,17 @@ std::string colourAt(int x, int y, const char* whose) {
         waitForTheUsersDesktop();
         try {
             const std::string seen = calibration::colorText(platform::screen().nextPixel(x, y));
+            sayTheDesktopIsBack();
             if (waiting) {
                 platform::window().log(std::string(whose) + ": the screen holds " + platform::pointText(x, y) +
                                            " again; watching resumes",
                                        "info");
             }
             return seen;
+        } catch (const platform::DesktopNotShown&) {
+            // A read refused while the desktop was said to be shown (a remote session cut
+            // off or minimised, which the system reports late): the same wait.
+            sayTheDesktopIsAway();
         } catch (const std::out_of_range& outside) {
             if (!waiting) {
                 platform::window().log(
@@ -90,6 +124,10 @@ bool buttonStillShows(int x, int y) {
     return false;
 }
 
+// Why the last presses could not reach the dialer, as said in the console: once, again only
+// when the reason changes or the dialer took presses in between.
+std::string unreachableReasonSaid;
+
 // The double-click of the click sequence, made only where the default button shows right
 // before it and never into a drag of the user's. Gives whether it was made.
 bool doubleClickTheButton(int x, int y) {
@@ -101,10 +139,22 @@ bool doubleClickTheButton(int x, int y) {
         platform::window().log("The default button was gone before the click", "warning");
         return false;
     }
+    // A window of a program that runs with higher rights (a browser run as administrator)
+    // takes no input from this one: the system would drop the presses without a word.
+    if (const std::string why = platform::input().whyPressesCannotReach(x, y); !why.empty()) {
+        if (why != unreachableReasonSaid) {
+            platform::window().log("The dialer runs as administrator and Clerivo cannot click it (" + why +
+                                       "): start the browser the usual way, not \"Run as administrator\"",
+                                   "warning");
+            unreachableReasonSaid = why;
+        }
+        return false;
+    }
+    unreachableReasonSaid.clear();
     // The press activates the dialer's window and takes the keyboard with it: the agent, typing
     // notes elsewhere, gets it back at once.
     const platform::WindowHandle keyboard = platform::input().keyboardOwnerApartFrom(x, y);
-    platform::input().doubleClick(x, y);
+    if (!madeOnTheUsersDesktop([&] { platform::input().doubleClick(x, y); })) return false;
     if (keyboard != 0) platform::input().giveKeyboardBack(keyboard);
     countAlert();
     return true;
@@ -191,11 +241,11 @@ void buttonStep(bool logBeforeMove, Step markerStepBack) {
         platform::window().minimise();
         pause(0.2);
         if (logBeforeMove) platform::window().log("Default Button Selected", "success");
-        platform::input().moveTo(x, y);
+        madeOnTheUsersDesktop([&] { platform::input().moveTo(x, y); });
         pause(0.2);
         const bool clicked = doubleClickTheButton(x, y);
         pause(0.2);
-        platform::input().moveTo(1, 1);
+        madeOnTheUsersDesktop([] { platform::input().moveTo(1, 1); });
         pause(0.2);
         if (!logBeforeMove && clicked) platform::window().log("Default Button Selected", "success");
     } else {

@@ -8,19 +8,13 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/win32/handle.h"
 #include "platform/win32/text.h"
 
 namespace platform {
 
 namespace win32 {
 namespace {
-
-struct Handle {
-    HANDLE value = nullptr;
-    ~Handle() {
-        if (value != nullptr && value != INVALID_HANDLE_VALUE) CloseHandle(value);
-    }
-};
 
 // The user of a process, as a SID copied out of its token.
 std::optional<std::vector<BYTE>> userOf(HANDLE process) {
@@ -77,7 +71,78 @@ std::wstring quoteArgument(const std::wstring& argument) {
     return quoted + L"\"";
 }
 
+namespace {
+
+// A process of the listing, opened to be ended later through this very handle: an id can
+// be given to a new process as soon as the one listed under it has ended.
+Handle openListed(DWORD pid) {
+    Handle process{OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE, FALSE, pid)};
+    if (!process.valid()) process = Handle{OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid)};
+    return process;
+}
+
+// This process's standard handles as inheritable copies for a child; none where it has none
+// (started from a menu or at sign-in, a windowed program has none).
+struct StandardHandles {
+    HANDLE input = nullptr;
+    HANDLE output = nullptr;
+    HANDLE error = nullptr;
+    std::vector<Handle> copies;  // what the child inherits, the only handles it inherits
+
+    StandardHandles() {
+        input = inheritable(STD_INPUT_HANDLE);
+        output = inheritable(STD_OUTPUT_HANDLE);
+        error = inheritable(STD_ERROR_HANDLE);
+    }
+    bool any() const { return !copies.empty(); }
+
+private:
+    HANDLE inheritable(DWORD which) {
+        HANDLE own = GetStdHandle(which);
+        if (own == nullptr || own == INVALID_HANDLE_VALUE) return nullptr;
+        HANDLE copy = nullptr;
+        if (!DuplicateHandle(GetCurrentProcess(), own, GetCurrentProcess(), &copy, 0, TRUE, DUPLICATE_SAME_ACCESS)) {
+            return nullptr;
+        }
+        copies.emplace_back(copy);
+        return copy;
+    }
+};
+
+// A list of attributes that limits what a child inherits to the given handles.
+class InheritedHandles {
+public:
+    explicit InheritedHandles(std::vector<HANDLE> handles) : handles_(std::move(handles)) {
+        SIZE_T size = 0;
+        InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+        storage_.resize(size);
+        auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data());
+        if (size == 0 || !InitializeProcThreadAttributeList(list, 1, 0, &size)) return;
+        initialised_ = true;
+        if (UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_.data(),
+                                      handles_.size() * sizeof(HANDLE), nullptr, nullptr)) {
+            list_ = list;
+        }
+    }
+    ~InheritedHandles() {
+        if (initialised_) DeleteProcThreadAttributeList(reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data()));
+    }
+    InheritedHandles(const InheritedHandles&) = delete;
+    InheritedHandles& operator=(const InheritedHandles&) = delete;
+    // None when the system could not make the list.
+    LPPROC_THREAD_ATTRIBUTE_LIST list() const { return list_; }
+
+private:
+    std::vector<HANDLE> handles_;
+    std::vector<BYTE> storage_;
+    bool initialised_ = false;
+    LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
+};
+
+}  // namespace
+
 std::vector<ProcessRecord> Win32Processes::list(const NameFilter& wanted) {
+    listed_.clear();
     Handle snapshot{CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0)};
     if (snapshot.value == INVALID_HANDLE_VALUE) throw std::runtime_error(lastError("CreateToolhelp32Snapshot"));
     DWORD mySession = 0;
@@ -92,13 +157,15 @@ std::vector<ProcessRecord> Win32Processes::list(const NameFilter& wanted) {
         if (name.empty() || (wanted && !wanted(name))) continue;
         DWORD session = 0;
         if (!ProcessIdToSessionId(entry.th32ProcessID, &session) || session != mySession) continue;
-        Handle process{OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID)};
-        if (process.value == nullptr) continue;  // gone, or access refused
+        Handle process = openListed(entry.th32ProcessID);
+        if (!process.valid()) continue;  // gone, or access refused
         const auto user = userOf(process.value);
         if (!me || !user || !EqualSid(const_cast<BYTE*>(me->data()), const_cast<BYTE*>(user->data()))) continue;
         FILETIME created, exited, kernel, userTime;
         if (!GetProcessTimes(process.value, &created, &exited, &kernel, &userTime)) continue;
-        records.push_back({static_cast<std::int64_t>(entry.th32ProcessID), name, secondsSinceEpoch(created)});
+        const auto pid = static_cast<std::int64_t>(entry.th32ProcessID);
+        records.push_back({pid, name, secondsSinceEpoch(created)});
+        listed_.insert_or_assign(pid, std::move(process));
     }
     return records;
 }
@@ -112,12 +179,18 @@ ThisProcess Win32Processes::thisProcess() {
 
 void Win32Processes::kill(std::int64_t pid, int exitCode) {
     const std::string call = "TerminateProcess(" + std::to_string(pid) + ")";
-    Handle process{OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid))};
+    // Through the handle of the listing, never by the id again: the process checked is the
+    // one ended, even when its id has gone to another since.
+    const auto listed = listed_.find(pid);
+    if (listed == listed_.end()) {
+        throw KillError(KillError::Reason::Other, call + ": the process is not among those listed last");
+    }
+    const HANDLE process = listed->second.value;
     DWORD status = STILL_ACTIVE;
-    if (process.value != nullptr && GetExitCodeProcess(process.value, &status) && status != STILL_ACTIVE) {
+    if (GetExitCodeProcess(process, &status) && status != STILL_ACTIVE) {
         throw KillError(KillError::Reason::GoneOrDenied, call + ": the process has already ended");
     }
-    if (process.value == nullptr || !TerminateProcess(process.value, static_cast<UINT>(exitCode))) {
+    if (!TerminateProcess(process, static_cast<UINT>(exitCode))) {
         DWORD error = GetLastError();
         auto reason = (error == ERROR_INVALID_PARAMETER || error == ERROR_ACCESS_DENIED)
                           ? KillError::Reason::GoneOrDenied
@@ -129,14 +202,32 @@ void Win32Processes::kill(std::int64_t pid, int exitCode) {
 int Win32Processes::startSelfAndWait(const std::string& startPath, const std::string& handover) {
     const std::wstring executable = ownModulePath();
     std::wstring commandLine = quoteArgument(executable) + L" " + quoteArgument(widen(startPath));
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
+    // The standard handles go on to the new instance (a pipe or a file that standard output
+    // is redirected to keeps getting its lines), and no other handle of this process does.
+    StandardHandles standard;
+    std::vector<HANDLE> inherited;
+    for (const Handle& copy : standard.copies) inherited.push_back(copy.value);
+    InheritedHandles limited(inherited);
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = sizeof startup.StartupInfo;
+    DWORD flags = 0;
+    if (standard.any()) {
+        startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+        startup.StartupInfo.hStdInput = standard.input;
+        startup.StartupInfo.hStdOutput = standard.output;
+        startup.StartupInfo.hStdError = standard.error;
+        if (limited.list() != nullptr) {
+            startup.lpAttributeList = limited.list();
+            startup.StartupInfo.cb = sizeof startup;
+            flags = EXTENDED_STARTUPINFO_PRESENT;
+        }
+    }
     PROCESS_INFORMATION started{};
     // Same environment and working directory: both are inherited when not given. The handover
     // goes into this process's own block first (the system serialises access to it).
     SetEnvironmentVariableW(widen(kHandoverVariable).c_str(), handover.empty() ? nullptr : widen(handover).c_str());
-    if (!CreateProcessW(executable.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &started)) {
+    if (!CreateProcessW(executable.c_str(), commandLine.data(), nullptr, nullptr, standard.any() ? TRUE : FALSE, flags,
+                        nullptr, nullptr, &startup.StartupInfo, &started)) {
         throw std::runtime_error(lastError("CreateProcessW(" + narrow(executable) + ")"));
     }
     CloseHandle(started.hThread);

@@ -1,5 +1,7 @@
 #include "platform/win32/screen.h"
 
+#include <cwchar>
+#include <cwctype>
 #include <stdexcept>
 #include <string>
 
@@ -12,22 +14,56 @@ namespace {
 struct ScreenDc {
     HDC dc = GetDC(nullptr);
     ScreenDc() {
-        if (dc == nullptr) throw std::runtime_error(lastError("GetDC(NULL)"));
+        if (dc == nullptr) throw DesktopNotShown(lastError("GetDC(NULL)"));
     }
     ~ScreenDc() { ReleaseDC(nullptr, dc); }
     ScreenDc(const ScreenDc&) = delete;
     ScreenDc& operator=(const ScreenDc&) = delete;
 };
 
-// The virtual screen now, in the coordinates of the low-level mouse hook and SetCursorPos:
-// its left and top are negative when a monitor lies left of or above the primary. Asked at
-// every read, as monitors come and go.
+// The name of a desktop; none when it cannot be read.
+std::optional<std::wstring> nameOf(HDESK desktop) {
+    if (desktop == nullptr) return std::nullopt;
+    DWORD bytes = 0;
+    GetUserObjectInformationW(desktop, UOI_NAME, nullptr, 0, &bytes);
+    if (bytes == 0) return std::nullopt;
+    std::wstring name(bytes / sizeof(wchar_t) + 1, L'\0');
+    if (!GetUserObjectInformationW(desktop, UOI_NAME, name.data(), static_cast<DWORD>(name.size() * sizeof(wchar_t)),
+                                   &bytes)) {
+        return std::nullopt;
+    }
+    name.resize(std::wcslen(name.c_str()));
+    return name;
+}
+
+std::optional<WTS_CONNECTSTATE_CLASS> connectState() {
+    LPWSTR buffer = nullptr;
+    DWORD bytes = 0;
+    if (!WTSQuerySessionInformationW(WTS_CURRENT_SERVER_HANDLE, WTS_CURRENT_SESSION, WTSConnectState, &buffer,
+                                     &bytes)) {
+        return std::nullopt;
+    }
+    std::optional<WTS_CONNECTSTATE_CLASS> state;
+    if (buffer != nullptr && bytes >= sizeof(int)) state = static_cast<WTS_CONNECTSTATE_CLASS>(*reinterpret_cast<int*>(buffer));
+    WTSFreeMemory(buffer);
+    return state;
+}
+
+}  // namespace
+
 ScreenArea virtualScreen() {
     return ScreenArea{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
                       GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
 }
 
-}  // namespace
+bool isTheUsersDesktop(const std::optional<std::wstring>& inputDesktop, const std::wstring& threadDesktop,
+                       std::optional<WTS_CONNECTSTATE_CLASS> session) {
+    if (!inputDesktop || threadDesktop.empty() || inputDesktop->size() != threadDesktop.size()) return false;
+    for (std::size_t i = 0; i < threadDesktop.size(); ++i) {
+        if (std::towupper((*inputDesktop)[i]) != std::towupper(threadDesktop[i])) return false;
+    }
+    return !session || *session == WTSActive;
+}
 
 Win32Screen::~Win32Screen() {
     if (memory_ != nullptr) {
@@ -61,7 +97,7 @@ Rgb Win32Screen::readPixel(int x, int y) {
     // No CAPTUREBLT: it makes the pointer flicker at every read on a real desktop, and
     // layered windows are in the DWM's composed image without it since Windows 8.
     if (!BitBlt(memory_, 0, 0, 1, 1, screen.dc, x, y, SRCCOPY)) {
-        throw std::runtime_error(lastError("BitBlt at " + pointText(x, y)));
+        throw DesktopNotShown(lastError("BitBlt at " + pointText(x, y)));
     }
     GdiFlush();
     // A DIB pixel: blue, green, red, unused.
@@ -69,12 +105,13 @@ Rgb Win32Screen::readPixel(int x, int y) {
 }
 
 bool Win32Screen::showsTheUsersDesktop() {
-    HDESK desktop = OpenInputDesktop(0, FALSE, DESKTOP_READOBJECTS);
-    if (desktop == nullptr) return false;
-    wchar_t name[64] = {};
-    const bool named = GetUserObjectInformationW(desktop, UOI_NAME, name, sizeof name, nullptr);
-    CloseDesktop(desktop);
-    return named && std::wstring(name) == L"Default";
+    std::optional<std::wstring> input;
+    if (HDESK desktop = OpenInputDesktop(0, FALSE, DESKTOP_READOBJECTS); desktop != nullptr) {
+        input = nameOf(desktop);
+        CloseDesktop(desktop);
+    }
+    // The thread's desktop needs no closing.
+    return isTheUsersDesktop(input, nameOf(GetThreadDesktop(GetCurrentThreadId())).value_or(L""), connectState());
 }
 
 Rgb Win32Screen::nextPixel(int x, int y) {

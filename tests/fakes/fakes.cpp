@@ -82,20 +82,30 @@ platform::Rgb FakeScreen::nextPixel(int x, int y) {
     if (frameClock) frameClock->pass(kFrameSeconds);
     if (beforeNextPixel) beforeNextPixel(*this, nextPixels);
     if (!nextPixelError.empty()) throw std::runtime_error(nextPixelError);
+    if (refusedReads > 0) {
+        --refusedReads;
+        throw platform::DesktopNotShown("BitBlt at (" + point(x, y) + ") failed: Access is denied.");
+    }
     return pixelAt(x, y);
 }
 
-void FakeInput::moveTo(int x, int y) {
+void FakeInput::act(const std::string& event) {
     if (!failure.empty()) throw std::runtime_error(failure);
-    r_.add("move " + point(x, y));
+    if (refusedActions > 0) {
+        --refusedActions;
+        r_.add("refused " + event);
+        throw platform::DesktopNotShown("SendInput(" + event + ") failed: Access is denied.");
+    }
+    r_.add(event);
 }
-void FakeInput::pressLeftAt(int x, int y) {
-    if (!failure.empty()) throw std::runtime_error(failure);
-    r_.add("press " + point(x, y));
-}
-void FakeInput::releaseLeftAt(int x, int y) {
-    if (!failure.empty()) throw std::runtime_error(failure);
-    r_.add("release " + point(x, y));
+void FakeInput::moveTo(int x, int y) { act("move " + point(x, y)); }
+void FakeInput::pressLeftAt(int x, int y) { act("press " + point(x, y)); }
+void FakeInput::releaseLeftAt(int x, int y) { act("release " + point(x, y)); }
+std::string FakeInput::whyPressesCannotReach(int, int) {
+    if (unreachable.empty()) return {};
+    std::string why = unreachable.front();
+    unreachable.pop_front();
+    return why;
 }
 bool FakeInput::buttonHeld() {
     if (heldLooks == 0) return false;
@@ -108,10 +118,7 @@ Lines doubleClickEvents(int x, int y) {
     const std::string at = point(x, y);
     return {"move " + at, "press " + at, "release " + at, "sleep 0.003", "press " + at, "release " + at};
 }
-void FakeInput::pressEscape() {
-    if (!failure.empty()) throw std::runtime_error(failure);
-    r_.add("escape");
-}
+void FakeInput::pressEscape() { act("escape"); }
 
 void FakeListener::listen(const platform::ClickHandler& handler) {
     r_.add("listen");

@@ -72,6 +72,7 @@ public:
     FakeClock* frameClock = nullptr;
     std::function<void(FakeScreen&, int readNumber)> beforeNextPixel;
     std::string nextPixelError;  // when set, nextPixel throws it
+    int refusedReads = 0;        // how many nextPixel calls from now on the system refuses (DesktopNotShown)
     // When not empty, readPixel answers these first; an empty entry is a failed read.
     std::deque<std::optional<platform::Rgb>> readQueue;
 
@@ -88,14 +89,19 @@ public:
     void releaseLeftAt(int x, int y) override;
     void pressEscape() override;
     bool buttonHeld() override;
+    std::string whyPressesCannotReach(int x, int y) override;
     // Answers keyboardOwner, as if that window had the keyboard; records the hand-back.
     platform::WindowHandle keyboardOwnerApartFrom(int, int) override { return keyboardOwner; }
     void giveKeyboardBack(platform::WindowHandle owner) override { r_.add("keyboard back to " + std::to_string(owner)); }
     std::string failure;  // when set, every action throws it
     int heldLooks = 0;    // how many looks at the buttons from now on find one held
+    int refusedActions = 0;  // how many actions from now on the system refuses (DesktopNotShown)
+    // What whyPressesCannotReach answers at each look from now on, in turn; "" when none is left.
+    std::deque<std::string> unreachable;
     platform::WindowHandle keyboardOwner = 0;
 
 private:
+    void act(const std::string& event);
     Recorder& r_;
 };
 

@@ -71,7 +71,7 @@ struct SweepCase {
 TEST_F(InstanceSweepTest, EndsEveryOlderInstanceThenChecksOnce) {
     const SweepCase cases[] = {
         {"no match: back to the monitor body without the check", {100, "Clerivo"}, "Clerivo",
-         {{7, "bash", kDec2}, {9, "Cler", kDec2}},
+         {{7, "bash", kDec2}, {9, "Cler", kDec2}, {11, "OldClerivo", kDec2}, {12, "Clerivo-helper", kDec2}},
          {"out No processes found matching 'Clerivo'."}},
         {"only itself", {100, "Clerivo"}, "Clerivo",
          {{1, "init", 1.0}, {100, "Clerivo", kDec16}},
@@ -80,7 +80,7 @@ TEST_F(InstanceSweepTest, EndsEveryOlderInstanceThenChecksOnce) {
          {{50, "clerivo", kDec2}, {100, "Clerivo", kDec16}},
          concat({newest(100, kAtDec16), ended(50, kAtDec2), kThenTheCheck})},
         {"every older one, newest of them first", {100, "Clerivo"}, "Clerivo",
-         {{30, "Clerivo", kDec2 - 60}, {100, "my-CLERIVO-copy", kDec16}, {50, "Clerivo", kDec2}, {40, "Clerivo", 5.0}},
+         {{30, "Clerivo", kDec2 - 60}, {100, "CLERIVO", kDec16}, {50, "Clerivo", kDec2}, {40, "Clerivo", 5.0}},
          concat({newest(100, kAtDec16), ended(50, kAtDec2), {"out Killing old process: PID 30 (Created at Wed Dec  2 "
                                                               "14:02:27 2026)", "kill 30 9"},
                  ended(40, " (Created at Thu Jan  1 00:00:05 1970)"), kThenTheCheck})},
@@ -105,6 +105,35 @@ TEST_F(InstanceSweepTest, EndsEveryOlderInstanceThenChecksOnce) {
         processes.self = c.self;
         EXPECT_EQ(sweep(c.listed, c.target), c.expected);
     }
+}
+
+// The executable's exact name in any case, or the file name this copy runs from; a name that
+// only holds it is another program's.
+TEST(IsThisProgram, MatchesTheExactNameOrTheOwnFileNameInAnyCase) {
+    struct Case {
+        const char* name;
+        const char* ownFileName;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"Clerivo.exe", "Clerivo.exe", true},
+        {"CLERIVO.EXE", "Clerivo.exe", true},
+        {"clerivo.exe", "Clerivo (1).exe", true},
+        {"Clerivo (1).exe", "Clerivo (1).exe", true},
+        {"CLERIVO (1).EXE", "Clerivo (1).exe", true},
+        {"Clerivo (1).exe", "Clerivo.exe", false},  // another copy's name, as before
+        {"OldClerivo.exe", "Clerivo.exe", false},
+        {"Clerivo.exe.bak", "Clerivo.exe", false},
+        {"Clerivo", "Clerivo.exe", false},
+        {"", "Clerivo.exe", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(app::isThisProgram(c.name, "Clerivo.exe", c.ownFileName), c.matches) << c.name << " / " << c.ownFileName;
+    }
+    // On Linux the executable is "Clerivo" in the build and "clerivo" once installed.
+    EXPECT_TRUE(app::isThisProgram("clerivo", "Clerivo", "clerivo"));
+    EXPECT_TRUE(app::isThisProgram("Clerivo", "Clerivo", "clerivo"));
+    EXPECT_FALSE(app::isThisProgram("clerivo-old", "Clerivo", "clerivo"));
 }
 
 TEST_F(InstanceSweepTest, AFailedKillIsReportedAndTheSweepGoesOn) {

@@ -261,6 +261,61 @@ TEST_F(WatchCycleTest, TheKeyboardGoesBackToTheWindowThatHadItRightAfterTheDoubl
     }
 }
 
+// A read or a press that the system refuses while the desktop is said to be shown (a remote
+// session cut off or minimised, which the system reports late) is the same as a desktop not
+// shown: the watch waits, saying so once, with no restart and no click counted, and goes on.
+TEST_F(WatchCycleTest, ARefusedReadOrPressWhileTheDesktopIsShownWaitsWithoutARestart) {
+    script([this](int n) {
+        if (n == 2) screen.refusedReads = 3;  // the button's test and the next two looks
+        return std::pair{true, false};
+    }, 6);
+    EXPECT_EQ(runUntilRestart(),
+              concat({{"out checking color", "log[success] Dialer Visible",
+                       "log[warning] The desktop is locked or not shown: waiting until it is back", "sleep 1",
+                       "sleep 1", "sleep 1", "log[info] The desktop is back: watching resumes",
+                       "log[info] Default Button Not Visible", "sleep 0.3", "out checking color",
+                       "log[warning] Restarting viewer"}}));
+    EXPECT_EQ(screen.nextPixels, 6);  // the last one ends the run
+
+    // The double-click refused: no press made or counted, the pointer still parked, the next
+    // read says that the desktop is back.
+    recorder.events.clear();
+    screen.nextPixelError.clear();
+    screen.nextPixels = 0;
+    script([this](int n) {
+        if (n == 3) input.refusedActions = 1;  // from the look right before the double-click on
+        return std::pair{true, true};
+    }, 5);
+    EXPECT_EQ(runUntilRestart(),
+              concat({{"out checking color", "log[success] Dialer Visible", "minimise", "sleep 0.2", "move 40,30",
+                       "sleep 0.2", "refused move 40,30",
+                       "log[warning] The desktop is locked or not shown: waiting until it is back", "sleep 0.2",
+                       "move 1,1", "sleep 0.2", "out checking color", "log[info] The desktop is back: watching resumes",
+                       "log[success] Dialer Visible", "log[warning] Restarting viewer"}}));
+}
+
+// A dialer that runs with higher rights takes no presses from Clerivo: none is made or counted,
+// and the console says why once, again when the reason changes or presses reached it between.
+TEST_F(WatchCycleTest, ADialerThatTakesNoPressesIsNotClickedAndTheConsoleSaysWhyOnce) {
+    input.unreachable = {"chrome.exe (PID 7) runs higher", "chrome.exe (PID 7) runs higher",
+                         "chrome.exe (PID 9) runs higher", "", "chrome.exe (PID 9) runs higher"};
+    script([](int) { return std::pair{true, true}; }, 16);
+    const Lines before{"out checking color", "log[success] Dialer Visible", "minimise", "sleep 0.2", "move 40,30",
+                       "sleep 0.2"};
+    const Lines after{"sleep 0.2", "move 1,1", "sleep 0.2"};
+    auto said = [](const std::string& why) {
+        return Lines{"log[warning] The dialer runs as administrator and Clerivo cannot click it (" + why +
+                     "): start the browser the usual way, not \"Run as administrator\""};
+    };
+    EXPECT_EQ(runUntilRestart(),
+              concat({before, said("chrome.exe (PID 7) runs higher"), after,  //
+                      before, after,                                          // the same reason again
+                      before, said("chrome.exe (PID 9) runs higher"), after,  // another one
+                      before, fakes::doubleClickEvents(40, 30), after, {"log[success] Default Button Selected"},
+                      before, said("chrome.exe (PID 9) runs higher"), after,  // after presses reached it
+                      {"out checking color", "log[warning] Restarting viewer"}}));
+}
+
 TEST_F(WatchCycleTest, OnlyTheExactColourMatches) {
     screen.beforeNextPixel = [](fakes::FakeScreen& s, int n) {
         s.set(10, 12, {30, 144, 254});

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -83,7 +84,7 @@ private:
             return 1;
         }
         if (message == WM_LBUTTONDOWN || message == WM_LBUTTONUP || message == WM_LBUTTONDBLCLK ||
-            (message == WM_KEYDOWN && w == VK_ESCAPE)) {
+            message == WM_RBUTTONDOWN || message == WM_RBUTTONUP || (message == WM_KEYDOWN && w == VK_ESCAPE)) {
             messages.push_back(message);
         }
         if (message == WM_KEYDOWN) keyScanCodes.push_back((l >> 16) & 0xff);
@@ -197,6 +198,145 @@ TEST(Win32Input, EachPressIsOneEntryThatPutsThePointerAtItsPoint) {
     EXPECT_FALSE(input.buttonHeld());
 }
 
+// The primary button is asked for at every press. Wine applies no swap to injected input
+// (Windows does, after SendInput), so here a window gets the very button that was sent: the
+// physical right one while the buttons are swapped.
+TEST(Win32Input, EveryPressAsksWhichButtonIsThePrimaryOne) {
+    struct Unswap {
+        ~Unswap() { SwapMouseButton(FALSE); }
+    } unswap;
+    ColourWindow target(RGB(0, 200, 0), 600, 300, 160, 100);
+    platform::win32::Win32Input input;
+    const std::pair<bool, std::vector<UINT>> cases[] = {
+        {true, {WM_RBUTTONDOWN, WM_RBUTTONUP}},
+        {false, {WM_LBUTTONDOWN, WM_LBUTTONUP}},
+    };
+    for (const auto& [swapped, messages] : cases) {
+        SCOPED_TRACE(swapped ? "swapped" : "not swapped");
+        SwapMouseButton(swapped);
+        ASSERT_EQ(GetSystemMetrics(SM_SWAPBUTTON) != 0, swapped);
+        ColourWindow::messages.clear();
+        input.click(680, 350);
+        target.pumpUntil(2);
+        EXPECT_EQ(ColourWindow::messages, messages);
+    }
+}
+
+// Nothing of this program's own is out of its reach, and a window of its own holds the
+// keyboard for nobody else.
+TEST(Win32Input, ItsOwnWindowIsWithinReachAndKeepsTheKeyboard) {
+    ColourWindow target(RGB(0, 200, 0), 600, 300, 160, 100);
+    platform::win32::Win32Input input;
+    EXPECT_EQ(input.whyPressesCannotReach(680, 350), "");
+    EXPECT_EQ(input.keyboardOwnerApartFrom(680, 350), 0u);
+    input.giveKeyboardBack(0);  // nobody: nothing happens
+    EXPECT_EQ(GetForegroundWindow(), target.handle());
+}
+
+// The sample dialer as another program beside this one, once it has said where its spots are.
+class SampleDialer {
+public:
+    SampleDialer() {
+        SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+        HANDLE write = nullptr;
+        if (!CreatePipe(&read_, &write, &inheritable, 0)) {
+            failure = "CreatePipe: error " + std::to_string(GetLastError());
+            return;
+        }
+        SetHandleInformation(read_, HANDLE_FLAG_INHERIT, 0);
+        wchar_t path[MAX_PATH];
+        GetModuleFileNameW(nullptr, path, MAX_PATH);
+        const std::wstring program = (std::filesystem::path(path).parent_path() / "sample_dialer.exe").wstring();
+        std::wstring commandLine = L"\"" + program + L"\" steady";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdOutput = write;
+        startup.hStdError = write;
+        const bool started = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                            nullptr, &startup, &process_);
+        const DWORD error = GetLastError();
+        CloseHandle(write);
+        if (!started) {
+            failure = "CreateProcessW: error " + std::to_string(error) + " for " + std::filesystem::path(program).string();
+            return;
+        }
+        // "ready marker X Y button X Y"
+        std::string line;
+        char c = 0;
+        DWORD got = 0;
+        while (ReadFile(read_, &c, 1, &got, nullptr) && got == 1) {
+            if (c != '\n') {
+                line += c;
+                continue;
+            }
+            int markerX, markerY;
+            if (std::sscanf(line.c_str(), "ready marker %d %d button %d %d", &markerX, &markerY, &button.x, &button.y) == 4) {
+                ready = true;
+                return;
+            }
+            line.clear();
+        }
+        failure = "its output ended before the ready line: " + line;
+    }
+    ~SampleDialer() {
+        if (process_.hProcess != nullptr) {
+            TerminateProcess(process_.hProcess, 0);
+            WaitForSingleObject(process_.hProcess, 5000);
+            CloseHandle(process_.hProcess);
+            CloseHandle(process_.hThread);
+        }
+        if (read_ != nullptr) CloseHandle(read_);
+    }
+    bool ready = false;
+    POINT button{};
+    std::string failure;
+
+private:
+    HANDLE read_ = nullptr;
+    PROCESS_INFORMATION process_{};
+};
+
+// Another program's window has the keyboard while the dialer is clicked: it is noted before
+// the click and given the keyboard back after it, unless it was minimised in between.
+TEST(Win32Input, TheKeyboardGoesBackToTheWindowThatHadItBeforeTheClick) {
+    SampleDialer dialer;
+    ASSERT_TRUE(dialer.ready) << dialer.failure;
+    std::this_thread::sleep_for(300ms);
+    ColourWindow typing(RGB(30, 144, 255), 1700, 950, 100, 60);  // this program's, in front
+    ASSERT_EQ(GetForegroundWindow(), typing.handle());
+    platform::SteadyClock clock;
+    platform::Services services;
+    services.clock = &clock;
+    platform::install(services);
+    platform::win32::Win32Input input;
+    // The window at the point itself keeps the keyboard anyway.
+    EXPECT_EQ(input.keyboardOwnerApartFrom(1750, 980), 0u);
+    const platform::WindowHandle owner = input.keyboardOwnerApartFrom(dialer.button.x, dialer.button.y);
+    EXPECT_EQ(owner, reinterpret_cast<platform::WindowHandle>(typing.handle()));
+
+    input.doubleClick(dialer.button.x, dialer.button.y);
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    while (GetForegroundWindow() == typing.handle() && std::chrono::steady_clock::now() < end) typing.pump(20ms);
+    ASSERT_NE(GetForegroundWindow(), typing.handle()) << "the click took no keyboard";
+    typing.pump(500ms);  // the dialer has taken all four entries
+    input.giveKeyboardBack(owner);
+    typing.pump(200ms);
+    EXPECT_EQ(GetForegroundWindow(), typing.handle());
+
+    // Minimised since: left as it is.
+    input.doubleClick(dialer.button.x, dialer.button.y);
+    while (GetForegroundWindow() == typing.handle() && std::chrono::steady_clock::now() < end + 5s) typing.pump(20ms);
+    typing.pump(500ms);
+    ShowWindow(typing.handle(), SW_MINIMIZE);
+    typing.pump(200ms);
+    const HWND inFront = GetForegroundWindow();
+    input.giveKeyboardBack(owner);
+    typing.pump(200ms);
+    EXPECT_EQ(GetForegroundWindow(), inFront);
+    EXPECT_TRUE(IsIconic(typing.handle()));
+}
+
 TEST(Win32Processes, ListsThisProcessAndEndsAnotherWithExitCode9) {
     platform::win32::Win32Processes processes;
     const auto listed = processes.list({});
@@ -216,6 +356,16 @@ TEST(Win32Processes, ListsThisProcessAndEndsAnotherWithExitCode9) {
     startup.cb = sizeof startup;
     PROCESS_INFORMATION child{};
     ASSERT_TRUE(CreateProcessW(path, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child));
+    // Only a process of the last listing is ended, through the handle it was listed with.
+    try {
+        processes.kill(child.dwProcessId, 9);
+        FAIL() << "ended a process that was not listed";
+    } catch (const platform::KillError& error) {
+        EXPECT_EQ(error.reason, platform::KillError::Reason::Other) << error.what();
+    }
+    const auto again = processes.list([](const std::string& name) { return name == "win32_adapter_tests.exe"; });
+    ASSERT_TRUE(std::any_of(again.begin(), again.end(),
+                            [&](const auto& p) { return p.pid == static_cast<std::int64_t>(child.dwProcessId); }));
     processes.kill(child.dwProcessId, 9);
     WaitForSingleObject(child.hProcess, 5000);
     DWORD code = 0;

@@ -8,10 +8,13 @@
 //   version             the Windows version the system reports: major.minor.build
 //   foreground          until ended: "foreground <title>" for the window that has the
 //                       keyboard, at once and again each time another one takes it
+//   right-click X Y     a right-click at the point made with SendInput, as a script or a
+//                       remote-support tool makes one (the system marks it injected)
 #include <windows.h>
 #include <shellapi.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -95,6 +98,26 @@ int followForeground() {
     }
 }
 
+// The pointer put at the point with the press, in SendInput's 0 to 65535 across the
+// virtual screen, aimed at the pixel's centre.
+INPUT buttonAt(int x, int y, DWORD button) {
+    const int left = GetSystemMetrics(SM_XVIRTUALSCREEN);
+    const int top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    const int width = GetSystemMetrics(SM_CXVIRTUALSCREEN);
+    const int height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dx = static_cast<LONG>((2LL * (x - left) + 1) * 65536 / (2LL * width));
+    input.mi.dy = static_cast<LONG>((2LL * (y - top) + 1) * 65536 / (2LL * height));
+    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK | button;
+    return input;
+}
+
+int rightClick(int x, int y) {
+    INPUT click[] = {buttonAt(x, y, MOUSEEVENTF_RIGHTDOWN), buttonAt(x, y, MOUSEEVENTF_RIGHTUP)};
+    return SendInput(2, click, sizeof(INPUT)) == 2 ? 0 : 1;
+}
+
 }  // namespace
 
 int main() {
@@ -106,6 +129,7 @@ int main() {
     if (mode == L"restore" && argc > 2) status = restore(argv[2]);
     if (mode == L"version") status = version();
     if (mode == L"foreground") status = followForeground();
+    if (mode == L"right-click" && argc > 3) status = rightClick(_wtoi(argv[2]), _wtoi(argv[3]));
     std::fflush(stdout);
     return status;
 }

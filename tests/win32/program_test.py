@@ -2,8 +2,9 @@
 meets it: the window, the guided setup by two right-clicks, the coordinates file under a
 profile whose user name is not ASCII, the voice prompts, every call-result panel
 double-clicked once and nothing clicked between panels, the restart that ends the older
-instance with exit code 9, and "Reset Coordinates". Also a failed start, told in a file, and
-the setup and the watch on a desktop scaled to 150 %."""
+instance with exit code 9, and "Reset Coordinates". Also a failed start, told in a file, the
+setup and the watch on a desktop scaled to 150 %, and both on a desktop named "Agent", where a
+right-click that a program injects is not taken for the user's."""
 
 import os
 import re
@@ -23,6 +24,20 @@ def stamps(output, prefix):
     return [stamp for stamp, line in output.lines if line.startswith(prefix)]
 
 
+def assert_each_panel_double_clicked_once(test, calls, at_least):
+    """Every panel that came and went was double-clicked exactly once, and no press landed off
+    the default button; gives the double-clicks."""
+    hidden = stamps(calls, "panel hidden")
+    clicks = stamps(calls, "double-click")
+    test.assertGreaterEqual(len(clicks), at_least)
+    for number, appeared in enumerate(stamps(calls, "panel shown")):
+        gone = next((h for h in hidden if h >= appeared), None)
+        if gone is not None:
+            test.assertEqual(len([c for c in clicks if appeared <= c <= gone]), 1, f"panel {number}")
+    test.assertEqual([line for line in calls.texts() if line.startswith("press")], [], "presses off the button")
+    return clicks
+
+
 def answer_step_1(test, marker):
     """Step 1 plays its prompt (the disk driver creates the audio file), then listens: the
     right-click on the marker, as a user makes it; then step 2 brings the window back up and
@@ -40,19 +55,6 @@ def answer_step_1(test, marker):
 class ProgramTest(WineTest):
     program_command = ("wine", PROGRAM)
     dialer_command = ("wine", DIALER)
-
-    def assert_each_panel_double_clicked_once(self, calls, at_least):
-        """Every panel that came and went was double-clicked exactly once, and no press landed
-        off the default button; gives the double-clicks."""
-        hidden = stamps(calls, "panel hidden")
-        clicks = stamps(calls, "double-click")
-        self.assertGreaterEqual(len(clicks), at_least)
-        for number, appeared in enumerate(stamps(calls, "panel shown")):
-            gone = next((h for h in hidden if h >= appeared), None)
-            if gone is not None:
-                self.assertEqual(len([c for c in clicks if appeared <= c <= gone]), 1, f"panel {number}")
-        self.assertEqual([line for line in calls.texts() if line.startswith("press")], [], "presses off the button")
-        return clicks
 
     def test_setup_watching_restart_and_reset(self):
         self.assertEqual(self.windows_version().split(".")[:2], ["10", "0"])
@@ -108,7 +110,7 @@ class ProgramTest(WineTest):
 
         # Every panel double-clicked exactly once, and not one press between panels.
         time.sleep(0.5)
-        clicks = self.assert_each_panel_double_clicked_once(calls, at_least=6)
+        clicks = assert_each_panel_double_clicked_once(self, calls, at_least=6)
         self.assertEqual(len(clicks), len(stamps(calls, "panel hidden")))  # no panel went unanswered
 
         # Reset: the agent brings the window back and clicks "Reset Coordinates".
@@ -155,7 +157,7 @@ class ProgramTest(WineTest):
             f.write("\n".join(steps) + "\n")
         self._start(["xdotool", script], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).wait(timeout=120)
         time.sleep(1.0)
-        self.assert_each_panel_double_clicked_once(calls, at_least=4)
+        assert_each_panel_double_clicked_once(self, calls, at_least=4)
 
     def test_a_failed_start_is_written_to_the_data_directory(self):
         # The icon file cannot be written where a directory of its name stands.
@@ -183,6 +185,45 @@ class ProgramTest(WineTest):
         time.sleep(0.5)
         self.assertEqual(foreground.texts(), ["foreground Sample Dialer"])
 
+
+
+@unittest.skipUnless(os.path.exists(PROGRAM) and os.path.exists(DIALER), "no Windows build")
+class AgentDesktopTest(WineTest):
+    """Every program on a desktop named "Agent", as a kiosk shell or a desktop switcher makes
+    one: Clerivo takes it for the user's own, is set up on it and clicks every panel. A
+    right-click that a program injects during the setup is not taken for the user's."""
+
+    program_command = ("wine", PROGRAM)
+    dialer_command = ("wine", DIALER)
+    desktop_name = "Agent"
+
+    def test_the_setup_and_the_watch_on_a_desktop_of_another_name(self):
+        dialer, calls, marker, button = self.start_dialer("calls", "--open", "--call-ms", "2000",
+                                                          "--panel-ms", "6000")
+        _, output = self.start_program()
+        self.window_titled(TITLE, minimised=False)
+        output.wait_for(lambda line: line == "passing to check coords", 20, "the sweep")
+
+        # Step 1 listens once its prompt has played; a script's right-click on the marker
+        # leaves the step waiting, the agent's own is taken.
+        self.wait_until(lambda: os.path.exists(self.audio_file) and os.path.getsize(self.audio_file) > 0,
+                        "the first prompt")
+        time.sleep(1.0)
+        injected = self.run_wine("wine", PROBE, "right-click", str(marker[0]), str(marker[1]))
+        self.assertEqual(injected.returncode, 0)
+        time.sleep(2.0)
+        self.assertEqual(self.file_lines("creatingCoords.tmp"), [])
+        answer_step_1(self, marker)
+        self.right_click(button)
+        calls.wait_for(lambda line: line.startswith("double-click"), 15, "the open panel double-clicked")
+        with open(os.path.join(self.data_dir, "ClerivoCoordinates.tmp"), "rb") as f:
+            self.assertEqual(f.read(), finished_file(marker, button).encode())
+
+        # Three more panels, each double-clicked once, and no press anywhere else.
+        self.wait_until(lambda: len(stamps(calls, "panel hidden")) >= 4, "three more panels", 90)
+        time.sleep(0.5)
+        assert_each_panel_double_clicked_once(self, calls, at_least=4)
+        self.assertEqual(len(stamps(calls, "double-click")), len(stamps(calls, "panel hidden")))
 
 
 @unittest.skipUnless(os.path.exists(PROGRAM) and os.path.exists(DIALER), "no Windows build")

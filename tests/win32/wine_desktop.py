@@ -32,10 +32,10 @@ TITLE = "Clerivo - https://www.clerivo.example"
 SETTINGS = r"""REGEDIT4
 
 [HKEY_CURRENT_USER\Software\Wine\Explorer]
-"Desktop"="Default"
+"Desktop"="{desktop}"
 
 [HKEY_CURRENT_USER\Software\Wine\Explorer\Desktops]
-"Default"="{size}"
+"{desktop}"="{size}"
 
 [HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes]
 "MS Shell Dlg"="DejaVu Sans"
@@ -97,6 +97,9 @@ class WineTest(EndToEndTest):
     # The virtual desktop fills the X screen; with log_pixels the desktop is scaled (144 for
     # 150 %), as Windows' display settings do.
     log_pixels = None
+    # The name of the desktop every program runs on (a kiosk shell or a desktop switcher on
+    # Windows makes desktops of other names than "Default").
+    desktop_name = "Default"
 
     def setUp(self):
         super().setUp()
@@ -114,13 +117,13 @@ class WineTest(EndToEndTest):
         subprocess.run(["cp", "-a", prefix_template(self.env), prefix], check=True)
         settings = os.path.join(self.work, "settings.reg")
         with open(settings, "w") as f:
-            f.write(SETTINGS.replace("{size}", self.screen_size))
+            f.write(SETTINGS.replace("{size}", self.screen_size).replace("{desktop}", self.desktop_name))
             if self.log_pixels:
                 f.write(f'\n[HKEY_CURRENT_USER\\Control Panel\\Desktop]\n"LogPixels"=dword:{self.log_pixels:08x}\n')
         self.run_wine("wine", "regedit", "/S", windows_path(settings))
         # The desktop up front: a program that makes no window (a hook's alone) would not
         # bring it up, and clicks would reach no Windows program.
-        self._start(["wine", "explorer", f"/desktop=Default,{self.screen_size}"], stdout=subprocess.DEVNULL,
+        self._start(["wine", "explorer", f"/desktop={self.desktop_name},{self.screen_size}"], stdout=subprocess.DEVNULL,
                     stderr=subprocess.DEVNULL)
         desktop = r'\("explorer\.exe" "explorer\.exe"\)\s+' + self.screen_size + r'\+0\+0'
         self.wait_until(lambda: re.search(desktop, self.x("xwininfo", "-root", "-tree")), "Wine's desktop")

@@ -1,12 +1,12 @@
 """The Win32 adapters under Wine on a virtual X display: the cross-built tests, the
-low-level mouse hook seeing clicks made with xdotool, and the instance sweep ending an
-older copy of the test program with exit code 9 before a restart."""
+low-level mouse hook seeing clicks made with xdotool and not those a program injects, and the
+instance sweep ending an older copy of the test program with exit code 9 before a restart."""
 
 import os
 import time
 import unittest
 
-from wine_desktop import TESTS, Output, WineTest, command_name, descendants, process_state, windows_path
+from wine_desktop import PROBE, TESTS, Output, WineTest, command_name, descendants, process_state, windows_path
 
 ADAPTER_TESTS = os.path.join(TESTS, "win32_adapter_tests.exe")
 
@@ -32,6 +32,10 @@ class AdapterTest(WineTest):
             if probe in heard.texts():
                 break
             time.sleep(0.2)
+        # A right-click that a program makes (a script, a remote-support tool) is not the
+        # user's: the listener leaves it out.
+        self.assertEqual(self.run_wine("wine", PROBE, "right-click", "400", "300").returncode, 0)
+        time.sleep(0.3)
         self.x("xdotool", "mousemove", "300", "200", "click", "3")
         time.sleep(0.3)
         self.x("xdotool", "mousemove", "700", "500", "click", "1")
