@@ -23,7 +23,9 @@ export CLERIVO_MINGW_PREFIX=$prefix
 # A build directory made with other libraries starts afresh: CMake keeps the toolchain file
 # and every library path found at the first configure.
 toolchain=$prefix/lib/cmake/Qt6/qt.toolchain.cmake
-if [ -e "$build/CMakeCache.txt" ] && ! grep -qxF "CMAKE_TOOLCHAIN_FILE:FILEPATH=$toolchain" "$build/CMakeCache.txt"; then
+# (CMake stores the file with the type it was given as, FILEPATH or UNINITIALIZED.)
+cached=$(sed -n 's/^CMAKE_TOOLCHAIN_FILE:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/null || true)
+if [ -e "$build/CMakeCache.txt" ] && [ "$cached" != "$toolchain" ]; then
     rm -rf "$build"
 fi
 # Any Linux build's embed tool gives the same code: keep the one this directory was made

@@ -8,6 +8,9 @@
 //   version             the Windows version the system reports: major.minor.build
 //   foreground          until ended: "foreground <title>" for the window that has the
 //                       keyboard, at once and again each time another one takes it
+//   shown <prefix>      until ended: "ready" once looking, then every 20 ms "shown <title>"
+//                       for each window whose title starts with prefix that is on screen
+//                       (WS_VISIBLE and not minimised)
 //   right-click X Y     a right-click at the point made with SendInput, as a script or a
 //                       remote-support tool makes one (the system marks it injected)
 #include <windows.h>
@@ -98,6 +101,20 @@ int followForeground() {
     }
 }
 
+int followShown(const std::wstring& prefix) {
+    std::printf("ready\n");
+    std::fflush(stdout);
+    for (;;) {
+        for (HWND window : titledWindows()) {
+            if (titleOf(window).rfind(prefix, 0) == 0 && !IsIconic(window)) {
+                std::printf("shown %s\n", utf8(titleOf(window)).c_str());
+                std::fflush(stdout);
+            }
+        }
+        Sleep(20);
+    }
+}
+
 // The pointer put at the point with the press, in SendInput's 0 to 65535 across the
 // virtual screen, aimed at the pixel's centre.
 INPUT buttonAt(int x, int y, DWORD button) {
@@ -129,6 +146,7 @@ int main() {
     if (mode == L"restore" && argc > 2) status = restore(argv[2]);
     if (mode == L"version") status = version();
     if (mode == L"foreground") status = followForeground();
+    if (mode == L"shown" && argc > 2) status = followShown(argv[2]);
     if (mode == L"right-click" && argc > 3) status = rightClick(_wtoi(argv[2]), _wtoi(argv[3]));
     std::fflush(stdout);
     return status;

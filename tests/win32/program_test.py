@@ -91,7 +91,11 @@ class ProgramTest(WineTest):
         self.assertGreater(sum(1 for s in samples if abs(s) > 1000), 44100)
 
         # The watch cycle reaches its limit after about a minute and restarts; the new
-        # instance ends this one with exit code 9 and goes on double-clicking.
+        # instance ends this one with exit code 9 and goes on double-clicking. Its window,
+        # handed on minimised, is never on screen.
+        watching_shown = self.wine(PROBE, "shown", "Clerivo - ")
+        shown = Output(watching_shown.stdout)
+        shown.wait_for(lambda line: line == "ready", 20, "the probe")
         # Wine's server hands the exit code 9 of TerminateProcess to the Unix process when all
         # its threads stop in time, and ends it with SIGKILL when one does not; the code
         # itself is checked on the Windows side by the adapter tests.
@@ -105,6 +109,9 @@ class ProgramTest(WineTest):
         restarted = time.monotonic()
         self.wait_until(lambda: len([s for s in stamps(calls, "double-click") if s > restarted]) >= 2,
                         "two panels after the restart")
+        watching_shown.kill()
+        self.assertEqual([line for line in shown.texts() if line != "ready"], [],
+                         "the restarted instance's window was on screen")
         instances = self.program_instances()
         self.assertEqual(len(instances), 1)
 
