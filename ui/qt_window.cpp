@@ -103,8 +103,14 @@ void QtWindow::showFirst(const std::optional<platform::WindowPlacement>& handedO
     QWidget* root = gui_->root;
     if (handedOn && handedOn->minimised) {
         // Mapped iconic from the start (X11: the initial state in WM_HINTS; Windows:
-        // SW_SHOWMINNOACTIVE): never on screen, never raised, never activated.
+        // SW_SHOWMINNOACTIVE): never on screen, never raised, never activated. Qt's Windows
+        // plugin shows a window that must not take the keyboard with SW_SHOWNOACTIVATE, which
+        // shows it restored whatever its state: the native window is made without that
+        // attribute (a minimised window takes no keyboard anyway) and gets it back at once.
+        const bool withoutActivating = root->testAttribute(Qt::WA_ShowWithoutActivating);
+        root->setAttribute(Qt::WA_ShowWithoutActivating, false);
         root->showMinimized();
+        root->setAttribute(Qt::WA_ShowWithoutActivating, withoutActivating);
         return;
     }
     if (handedOn) {
