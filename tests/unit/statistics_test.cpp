@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
+#include <limits>
 
 #include "app/restart.h"
 #include "calibration/store.h"
@@ -103,12 +105,67 @@ TEST_F(StatisticsTest, ADamagedOrMissingFileCountsFromZeroWithoutAWord) {
     std::filesystem::remove(file());
     watch::loadStatistics();
     EXPECT_EQ(today(), Counts(0, 0));
+    // Larger than such a file can be: not read at all.
+    writeFile(text(1234, 5) + std::string(4096, '\n'));
+    watch::loadStatistics();
+    EXPECT_EQ(today(), Counts(0, 0));
+    std::filesystem::remove(file());
     std::filesystem::create_directory(file());  // a directory in the file's place
     watch::loadStatistics();
     EXPECT_EQ(today(), Counts(0, 0));
-    watch::saveStatistics();  // cannot replace it, and says nothing
-    EXPECT_TRUE(std::filesystem::is_directory(file()));
     EXPECT_EQ(recorder.events, fakes::Lines{});
+}
+
+TEST_F(StatisticsTest, AWriteThatFailsIsSaidOnceForEachReason) {
+    const std::filesystem::path partial = dataDir() / ("ClerivoStatistics.tmp." +
+                                                       std::to_string(processes.thisProcess().pid) + ".partial");
+    const auto said = [](const std::string& reason) {
+        return fakes::Lines{"out Statistics cannot be saved: " + reason, "log[error] Statistics cannot be saved: " + reason};
+    };
+    const std::string directoryInTheWay =
+        "rename(" + partial.string() + ", " + file().string() + "): Is a directory";
+    const std::string partialInTheWay = "cannot open " + partial.string() + ": Is a directory";
+    std::filesystem::create_directories(file());  // a directory in the file's place
+    struct Step {
+        std::function<void()> change;
+        fakes::Lines said;
+    };
+    const Step steps[] = {
+        {[] {}, said(directoryInTheWay)},
+        {[] {}, {}},  // the same reason again
+        {[&] { std::filesystem::create_directory(partial); }, said(partialInTheWay)},
+        {[&] { std::filesystem::remove(partial); }, said(directoryInTheWay)},
+        {[&] { std::filesystem::remove(file()); }, {}},  // written
+        {[&] { std::filesystem::remove(file()); std::filesystem::create_directory(file()); }, said(directoryInTheWay)},
+    };
+    for (std::size_t n = 0; n < std::size(steps); ++n) {
+        SCOPED_TRACE(n);
+        recorder.events.clear();
+        steps[n].change();
+        count(1, 0);
+        watch::saveStatistics();
+        EXPECT_EQ(recorder.events, steps[n].said);
+    }
+    // The minute's write says nothing new either.
+    recorder.events.clear();
+    clock.pass(60);
+    count(1, 0);
+    watch::keepStatistics();
+    EXPECT_EQ(recorder.events, fakes::Lines{});
+    std::filesystem::remove(file());
+    watch::saveStatistics();
+    EXPECT_EQ(readFile(file()), text(7, 0));
+}
+
+TEST_F(StatisticsTest, ACountAtTheLargestValueStaysThere) {
+    constexpr std::int64_t largest = std::numeric_limits<std::int64_t>::max();
+    writeFile(text(largest - 1, largest));
+    watch::loadStatistics();
+    EXPECT_EQ(today(), Counts(largest - 1, largest));
+    count(3, 2);
+    EXPECT_EQ(today(), Counts(largest, largest));
+    watch::saveStatistics();
+    EXPECT_EQ(readFile(file()), text(largest, largest));
 }
 
 TEST_F(StatisticsTest, ARestartWritesTheCountsBeforeTheNewInstanceStartsAndItGoesOnFromThem) {
@@ -125,21 +182,27 @@ TEST_F(StatisticsTest, ARestartWritesTheCountsBeforeTheNewInstanceStartsAndItGoe
     EXPECT_EQ(today(), Counts(3000, 4));
 }
 
-TEST_F(StatisticsTest, BetweenRestartsTheFileIsWrittenAtMostOnceAMinuteAndOnlyWhenTheCountsChanged) {
-    count(10, 1);
-    clock.pass(59);
-    watch::keepStatistics();
+TEST_F(StatisticsTest, BetweenRestartsTheFileIsWrittenAtTheFirstChangeThenAtMostOnceAMinute) {
+    clock.pass(5);
+    watch::keepStatistics();  // nothing counted yet
     EXPECT_FALSE(std::filesystem::exists(file()));
-    clock.pass(1);
+    count(10, 1);
     watch::keepStatistics();
     EXPECT_EQ(readFile(file()), text(10, 1));
+    count(2, 0);
+    clock.pass(59);
+    watch::keepStatistics();
+    EXPECT_EQ(readFile(file()), text(10, 1));
+    clock.pass(1);
+    watch::keepStatistics();
+    EXPECT_EQ(readFile(file()), text(12, 1));
     count(5, 0);
     clock.pass(30);
     watch::keepStatistics();
-    EXPECT_EQ(readFile(file()), text(10, 1));
+    EXPECT_EQ(readFile(file()), text(12, 1));
     clock.pass(30);
     watch::keepStatistics();
-    EXPECT_EQ(readFile(file()), text(15, 1));
+    EXPECT_EQ(readFile(file()), text(17, 1));
     std::filesystem::remove(file());
     clock.pass(120);
     watch::keepStatistics();  // nothing new to write
