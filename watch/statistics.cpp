@@ -35,8 +35,7 @@ Day dayOf(int number) { return Day{std::chrono::sys_days(std::chrono::days(numbe
 // Writes come from the UI thread and from a restart on the monitor thread.
 std::mutex writing;
 Statistics lastWritten;   // under writing
-// When the counts were last written, or nothing before this instance's first write.
-std::optional<double> lastWrittenAt;  // under writing
+double lastWrittenAt = 0;  // under writing
 // Why the last write failed, once said; empty after a write that worked.
 std::string failureSaid;  // under writing
 
@@ -136,7 +135,7 @@ void loadStatistics() {
     countedDay = dayNumber(today);
     std::lock_guard lock(writing);
     lastWritten = loaded;
-    lastWrittenAt.reset();
+    lastWrittenAt = platform::clock().now();
 }
 
 void countCheck() { countOne(checks); }
@@ -155,10 +154,7 @@ void keepStatistics() {
     bool due = false;
     {
         std::lock_guard lock(writing);
-        // The first write comes at the first change: a file that cannot be written is said
-        // while this instance's window is the one on the screen, not only before its restart.
-        due = !(todaysStatistics() == lastWritten) &&
-              (!lastWrittenAt || platform::clock().now() - *lastWrittenAt >= kSecondsBetweenWrites);
+        due = !(todaysStatistics() == lastWritten) && platform::clock().now() - lastWrittenAt >= kSecondsBetweenWrites;
     }
     if (due) saveStatistics();
 }

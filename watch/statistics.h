@@ -30,8 +30,7 @@ void countAlert();
 Statistics todaysStatistics();
 
 // Once a second: starts the counts from zero when local midnight has passed, and writes them
-// to the file when they changed, at once the first time and then when a minute has passed
-// since it was last written.
+// to the file when they changed and a minute has passed since it was last written.
 void keepStatistics();
 
 // Writes the counts to the file now (before a restart, so that the new instance goes on from

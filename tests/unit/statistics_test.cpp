@@ -182,27 +182,21 @@ TEST_F(StatisticsTest, ARestartWritesTheCountsBeforeTheNewInstanceStartsAndItGoe
     EXPECT_EQ(today(), Counts(3000, 4));
 }
 
-TEST_F(StatisticsTest, BetweenRestartsTheFileIsWrittenAtTheFirstChangeThenAtMostOnceAMinute) {
-    clock.pass(5);
-    watch::keepStatistics();  // nothing counted yet
-    EXPECT_FALSE(std::filesystem::exists(file()));
+TEST_F(StatisticsTest, BetweenRestartsTheFileIsWrittenAtMostOnceAMinuteAndOnlyWhenTheCountsChanged) {
     count(10, 1);
-    watch::keepStatistics();
-    EXPECT_EQ(readFile(file()), text(10, 1));
-    count(2, 0);
     clock.pass(59);
     watch::keepStatistics();
-    EXPECT_EQ(readFile(file()), text(10, 1));
+    EXPECT_FALSE(std::filesystem::exists(file()));
     clock.pass(1);
     watch::keepStatistics();
-    EXPECT_EQ(readFile(file()), text(12, 1));
+    EXPECT_EQ(readFile(file()), text(10, 1));
     count(5, 0);
     clock.pass(30);
     watch::keepStatistics();
-    EXPECT_EQ(readFile(file()), text(12, 1));
+    EXPECT_EQ(readFile(file()), text(10, 1));
     clock.pass(30);
     watch::keepStatistics();
-    EXPECT_EQ(readFile(file()), text(17, 1));
+    EXPECT_EQ(readFile(file()), text(15, 1));
     std::filesystem::remove(file());
     clock.pass(120);
     watch::keepStatistics();  // nothing new to write
