@@ -95,13 +95,14 @@ void countOne(std::atomic<std::int64_t>& counter) {
     }
 }
 
-// Writes the counts; gives the reason of a failure that has not been said yet.
+// Writes the counts; gives the reason of a failure that has not been said yet. Nothing goes
+// to the caller: the counts are not worth stopping anything for.
 std::optional<std::string> writeCounts() {
     std::lock_guard lock(writing);
-    // A file that cannot be written is tried again a minute later, not at every second.
-    lastWrittenAt = platform::clock().now();
-    const auto [day, counts] = current();
     try {
+        // A file that cannot be written is tried again a minute later, not at every second.
+        lastWrittenAt = platform::clock().now();
+        const auto [day, counts] = current();
         calibration::writeWholeFile(statistics_path(), "day=" + dayText(day) + "\r\nchecks=" +
                                                            std::to_string(counts.checks) + "\r\nalerts=" +
                                                            std::to_string(counts.alerts) + "\r\n");
@@ -160,10 +161,13 @@ void keepStatistics() {
 }
 
 void saveStatistics() {
-    if (const auto failure = writeCounts()) {
+    const auto failure = writeCounts();
+    if (!failure) return;
+    try {
         const std::string line = "Statistics cannot be saved: " + *failure;
         platform::say(line);
         platform::window().log(line, "error");
+    } catch (const std::exception&) {
     }
 }
 

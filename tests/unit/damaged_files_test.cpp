@@ -93,8 +93,6 @@ TEST_F(DamagedFileTest, WhereWatchingCannotWorkItStopsAndSaysWhy) {
                                       std::string(40, 'x') + "\"... (12000 bytes in all)"},
         {finishedFile("targetY4", std::string(12000, '7')),
          "targetY4 is out of range: \"" + std::string(40, '7') + "\"... (12000 bytes in all)"},
-        {std::string(5 << 20, 'x'), "cannot read " + (dataDir() / "ClerivoCoordinates.tmp").string() +
-                                        ": it holds 5242880 bytes, more than the 16384 that such a file can hold"},
         {utf16WithByteOrderMark(finishedFile()),
          "ClerivoCoordinates.tmp is Unicode text (it begins with a byte-order mark), not the plain ASCII text that "
          "the setup writes"},
@@ -117,11 +115,15 @@ TEST_F(DamagedFileTest, WhereWatchingCannotWorkItStopsAndSaysWhy) {
     }
 }
 
-TEST_F(DamagedFileTest, ADirectoryInTheFilesPlaceIsNamed) {
+// What is in the file's place is named with its path: a directory, or a file far larger than
+// the setup ever writes, which is not read at all.
+TEST_F(DamagedFileTest, WhatIsNoCoordinatesFileIsNamed) {
+    const std::string cannotRead = "cannot read " + (dataDir() / "ClerivoCoordinates.tmp").string() + ": ";
     std::filesystem::create_directories(dataDir() / "ClerivoCoordinates.tmp" / "inside");
-    const Lines events = monitorThenReset();
-    EXPECT_EQ(events.back(),
-              stopped("cannot read " + (dataDir() / "ClerivoCoordinates.tmp").string() + ": it is a directory"));
+    EXPECT_EQ(monitorThenReset().back(), stopped(cannotRead + "it is a directory"));
+    writeFinishedFile(finishedFile() + std::string(5 << 20, '\n'));
+    EXPECT_EQ(monitorThenReset().back(),
+              stopped(cannotRead + "it holds 5243028 bytes, more than the 16384 that such a file can hold"));
 }
 
 TEST_F(DamagedFileTest, RandomBytesNeverBringItDown) {

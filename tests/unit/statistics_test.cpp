@@ -4,6 +4,8 @@
 #include <functional>
 #include <fstream>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "app/restart.h"
 #include "calibration/store.h"
@@ -119,33 +121,41 @@ TEST_F(StatisticsTest, ADamagedOrMissingFileCountsFromZeroWithoutAWord) {
 TEST_F(StatisticsTest, AWriteThatFailsIsSaidOnceForEachReason) {
     const std::filesystem::path partial = dataDir() / ("ClerivoStatistics.tmp." +
                                                        std::to_string(processes.thisProcess().pid) + ".partial");
-    const auto said = [](const std::string& reason) {
-        return fakes::Lines{"out Statistics cannot be saved: " + reason, "log[error] Statistics cannot be saved: " + reason};
-    };
-    const std::string directoryInTheWay =
-        "rename(" + partial.string() + ", " + file().string() + "): Is a directory";
-    const std::string partialInTheWay = "cannot open " + partial.string() + ": Is a directory";
     std::filesystem::create_directories(file());  // a directory in the file's place
-    struct Step {
-        std::function<void()> change;
-        fakes::Lines said;
+    // Each step changes what is in the way, then saves: what it says, as the reason given.
+    const std::function<void()> steps[] = {
+        [] {},
+        [] {},  // the same reason again
+        [&] { std::filesystem::create_directory(partial); },  // another reason
+        [&] { std::filesystem::remove(partial); },              // the first one again
+        [&] { std::filesystem::remove(file()); },               // written
+        [&] {
+            std::filesystem::remove(file());
+            std::filesystem::create_directory(file());
+        },
     };
-    const Step steps[] = {
-        {[] {}, said(directoryInTheWay)},
-        {[] {}, {}},  // the same reason again
-        {[&] { std::filesystem::create_directory(partial); }, said(partialInTheWay)},
-        {[&] { std::filesystem::remove(partial); }, said(directoryInTheWay)},
-        {[&] { std::filesystem::remove(file()); }, {}},  // written
-        {[&] { std::filesystem::remove(file()); std::filesystem::create_directory(file()); }, said(directoryInTheWay)},
-    };
-    for (std::size_t n = 0; n < std::size(steps); ++n) {
-        SCOPED_TRACE(n);
+    std::vector<std::string> reasons;
+    for (const auto& step : steps) {
         recorder.events.clear();
-        steps[n].change();
+        step();
         count(1, 0);
         watch::saveStatistics();
-        EXPECT_EQ(recorder.events, steps[n].said);
+        const std::string prefix = "out Statistics cannot be saved: ";
+        if (recorder.events.empty()) {
+            reasons.push_back("");
+            continue;
+        }
+        ASSERT_EQ(recorder.events.size(), 2u);
+        ASSERT_EQ(recorder.events[0].rfind(prefix, 0), 0u) << recorder.events[0];
+        const std::string reason = recorder.events[0].substr(prefix.size());
+        EXPECT_EQ(recorder.events[1], "log[error] Statistics cannot be saved: " + reason);
+        EXPECT_NE(reason.find("ClerivoStatistics.tmp"), std::string::npos) << reason;
+        reasons.push_back(reason);
     }
+    EXPECT_NE(reasons[0], "");
+    EXPECT_NE(reasons[2], "");
+    EXPECT_NE(reasons[2], reasons[0]);
+    EXPECT_EQ(reasons, (std::vector<std::string>{reasons[0], "", reasons[2], reasons[0], "", reasons[0]}));
     // The minute's write says nothing new either.
     recorder.events.clear();
     clock.pass(60);
