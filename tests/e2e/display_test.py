@@ -62,11 +62,12 @@ class LostDisplayTest(EndToEndTest):
         output.wait_for(lambda line: line == "checking color too", PATIENCE, "watching")
         self.lose_the_display(process)
         # The counts up to the end are in the file: one for each "checking color" line but
-        # perhaps the last, whose read found the display gone.
+        # the last, whose read found the display gone, and perhaps the one before, when Qt's
+        # connection found it gone while that read was still answered.
         tests = len([line for line in output.texts() if line.startswith("checking color")])
         with open(os.path.join(self.data_dir, "ClerivoStatistics.tmp"), "rb") as f:
             kept = dict(line.split("=", 1) for line in f.read().decode().split("\r\n") if line)
-        self.assertIn(int(kept["checks"]), (tests - 1, tests))
+        self.assertIn(int(kept["checks"]), (tests - 2, tests - 1, tests))
 
     def test_while_the_setup_waits_for_a_right_click_the_program_ends(self):
         process, output = self.start_program()

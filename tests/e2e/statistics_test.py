@@ -140,15 +140,17 @@ class StatisticsTest(EndToEndTest):
                 self.write_finished_file(NEVER_MATCHING)
                 process, output = self.start_program()
                 self.wait_until(lambda: lines_starting(output, "checking color") >= 100, "a hundred marker tests")
+                before = lines_starting(output, "checking color")
                 process.send_signal(number)
                 self.assertEqual(process.wait(timeout=PATIENCE), -number)
                 time.sleep(0.2)  # the last lines through the pipe
                 tests = lines_starting(output, "checking color")
                 kept = self.statistics()
                 self.assertEqual(kept["day"], today())
-                # One for each "checking color" line but perhaps the last, whose test the
-                # signal came before.
-                self.assertIn(int(kept["checks"]), (1000 + tests - 1, 1000 + tests))
+                # Every test made before the signal (the last line's perhaps not yet), and no
+                # more than were made until the end: the watch goes on while the file is written.
+                self.assertGreaterEqual(int(kept["checks"]), 1000 + before - 1)
+                self.assertLessEqual(int(kept["checks"]), 1000 + tests)
                 self.assertEqual(kept["alerts"], "4")
                 self.assertEqual(self.program_instances(), [])
 
