@@ -12,6 +12,7 @@
 #include "app/monitor.h"
 #include "app/process_objects.h"
 #include "app/restart.h"
+#include "app/session_end.h"
 #include "app/start_error.h"
 #include "app/statistics_box.h"
 #include "app/wayland_session.h"
@@ -102,6 +103,7 @@ int main(int argc, char** argv) {
         beforeApplication();
         QApplication application(argc, argv);
         afterApplication();
+        app::saveStatisticsAtSessionEnd();
         // Argument 0 as this instance was given it. On Windows Qt reads it from the wide
         // command line, where argv holds the ANSI code page's rendering of it.
         restart.startFrom(QCoreApplication::arguments().value(0).toStdString(),

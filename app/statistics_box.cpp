@@ -39,6 +39,10 @@ private:
 
 void keepStatisticsBox(AudioMonitorGUI& gui) {
     watch::loadStatistics();
+    // Written once with the counts as loaded, in the event loop before the watch begins: a
+    // file that cannot be saved is said in this instance's console from its start, not only
+    // in the last line before its restart.
+    QTimer::singleShot(0, gui.root, [] { watch::saveStatistics(); });
     showToday(gui);
     new OnShowing(gui);
     auto* everySecond = new QTimer(gui.root);

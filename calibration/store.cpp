@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
+#include <utility>
 
 #include "calibration/color_text.h"
 #include "platform/path_text.h"
@@ -55,15 +55,14 @@ std::string entryText(const std::vector<Entry>& entries) {
     return fileText(lines);
 }
 
+// The coordinates files hold eight short lines, and a few more for each repeat of step 2: a
+// larger file is none that the setup wrote.
+constexpr std::size_t kLargestCoordsFile = 16 * 1024;
+
 std::string readWhole(const fs::path& path) {
-    // A directory opens for reading on Linux and reads as empty.
-    std::error_code error;
-    if (fs::is_directory(path, error)) throw std::runtime_error("cannot read " + platform::pathText(path) + ": it is a directory");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw fileError("cannot open", path);
-    std::string text(std::istreambuf_iterator<char>(in), {});
-    if (in.bad()) throw fileError("cannot read", path);
-    return text;
+    auto text = platform::files().readSmallFile(path, kLargestCoordsFile);
+    if (!text) throw std::runtime_error("cannot open " + platform::pathText(path) + ": it does not exist");
+    return std::move(*text);
 }
 
 std::string stripped(const std::string& text) {

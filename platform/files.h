@@ -1,7 +1,12 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <stdexcept>
+#include <string>
 
 namespace platform {
 
@@ -21,6 +26,25 @@ public:
     // An environment variable as a path, or nothing when it is not set (set but empty gives
     // an empty path). Wide characters on Windows, so that any user name works.
     virtual std::optional<std::filesystem::path> environmentPath(const char* name) = 0;
+    // The whole content of one of the program's small files (the coordinates, the statistics,
+    // the icon), or nothing when there is no file at the path. Only a plain file of at most
+    // `largest` bytes is read: anything else (a named pipe, a device such as a link to
+    // /dev/zero, a directory, a larger file) throws std::runtime_error "cannot read <path>:
+    // it is ...", and a call that fails throws naming it. The file is opened without waiting
+    // and asked what it is once open, so that nothing put at the path, even in between, can
+    // hold the reader for ever or fill the process's memory.
+    virtual std::optional<std::string> readSmallFile(const std::filesystem::path& file, std::size_t largest) = 0;
 };
+
+// What readSmallFile says of a path that is no plain file, and of one that is too large:
+// the same words on every platform.
+enum class NotAFile { directory, namedPipe, device, socket, other };
+std::runtime_error notAFileError(const std::filesystem::path& file, NotAFile kind);
+std::runtime_error tooLargeError(const std::filesystem::path& file, std::uintmax_t size, std::size_t largest);
+// The reading itself, for readSmallFile once the open file is known to be a plain one of
+// `size` bytes, at most `largest`: readSome reads into the buffer given, up to its length, and
+// gives how much it read (0 at the end). A file that grows past `largest` meanwhile is too large.
+std::string readAtMost(const std::filesystem::path& file, std::uintmax_t size, std::size_t largest,
+                       const std::function<std::size_t(char*, std::size_t)>& readSome);
 
 }  // namespace platform

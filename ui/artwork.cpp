@@ -4,15 +4,14 @@
 
 #include <QBuffer>
 #include <QByteArray>
-#include <QFile>
 #include <QtEndian>
 #include <QImageReader>
 #include <QPixmap>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
@@ -20,6 +19,7 @@
 #include "assets/base64.h"
 #include "calibration/store.h"
 #include "platform/path_text.h"
+#include "platform/services.h"
 
 namespace ui {
 namespace {
@@ -56,24 +56,25 @@ QImage asPixmapKeepsIt(QImage picture) {
 
 namespace {
 
-// Whether the file is a plain file holding exactly these bytes. Compared a block at a time:
-// a copy of the whole file would be memory the start writes for nothing.
+// The icon file as the program writes it is the built-in icon, about 224 KB: a larger one is
+// none it wrote, and is not read.
+constexpr std::size_t kLargestIconFile = 1 << 20;
+
+// The icon file's bytes, read as every file of the program is, or nothing when it cannot be
+// read (a named pipe or a device in its place, a directory, a larger file): the icon step
+// replaces it, and the window goes without an icon from it.
+std::optional<std::string> iconFileBytes(const std::filesystem::path& path, std::size_t largest) {
+    try {
+        return platform::files().readSmallFile(path, largest);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// Whether the file is a plain file holding exactly these bytes; read no further than they go.
 bool holds(const std::filesystem::path& path, std::string_view content) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error) || std::filesystem::file_size(path, error) != content.size()) {
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    char block[16384];
-    for (std::size_t at = 0; at < content.size();) {
-        const std::size_t wanted = std::min(sizeof block, content.size() - at);
-        in.read(block, static_cast<std::streamsize>(wanted));
-        if (in.gcount() != static_cast<std::streamsize>(wanted) || content.compare(at, wanted, block, wanted) != 0) {
-            return false;
-        }
-        at += wanted;
-    }
-    return true;
+    const auto found = iconFileBytes(path, content.size());
+    return found && *found == content;
 }
 
 }  // namespace
@@ -86,8 +87,9 @@ IconFile writeIconFile(const std::string& iconBase64) {
     // wrote it; writing and syncing the same bytes again, and reading them back, would only
     // hold up the window: the images come from the bytes the file was just found to hold.
     if (holds(path, content)) {
-        const auto found = QByteArray::fromRawData(content.data(), static_cast<qsizetype>(content.size()));
-        return IconFile{path, decodeIco(found)};
+        // A copy: the decoded bytes go when this step returns.
+        const QByteArray found(content.data(), static_cast<qsizetype>(content.size()));
+        return IconFile{path, decodeIco(found), found};
     }
     // Replaced in one step: an instance starting at the same moment may be reading it.
     calibration::writeWholeFile(path, std::string(content));
@@ -151,9 +153,11 @@ QList<QImage> decodeIco(const QByteArray& data) {
 }
 
 IconFile readIconFile(const std::filesystem::path& path) {
-    IconFile read{path, {}};
-    QFile file(QString::fromStdString(platform::pathText(path)));
-    if (file.open(QIODevice::ReadOnly)) read.images = decodeIco(file.readAll());
+    IconFile read{path, {}, {}};
+    if (auto bytes = iconFileBytes(path, kLargestIconFile)) {
+        read.bytes = QByteArray(bytes->data(), static_cast<qsizetype>(bytes->size()));
+        read.images = decodeIco(read.bytes);
+    }
     return read;
 }
 
@@ -161,8 +165,17 @@ QIcon iconOf(IconFile file) {
     QIcon icon;
     for (QImage& image : file.images) icon.addPixmap(QPixmap::fromImage(std::move(image)));
     if (!icon.availableSizes().isEmpty()) return icon;
-    // An icon this reader does not know (other bit depths): Qt's plugin, where there is one.
-    return QIcon(QString::fromStdString(platform::pathText(file.path)));
+    // An icon this reader does not know (other bit depths): Qt's plugin, where there is one,
+    // on the bytes already read, so that nothing reads the file again without a bound.
+    QBuffer buffer;
+    buffer.setData(file.bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    do {
+        const QImage image = reader.read();
+        if (!image.isNull()) icon.addPixmap(QPixmap::fromImage(image));
+    } while (reader.jumpToNextImage());
+    return icon;
 }
 
 QIcon loadIconFile(const std::filesystem::path& path) { return iconOf(readIconFile(path)); }

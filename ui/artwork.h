@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QIcon>
 #include <QImage>
 #include <QList>
@@ -15,11 +16,13 @@ namespace ui {
 // or else whatever Qt's plugin reads. Gives a null icon when neither can read it.
 QIcon loadIconFile(const std::filesystem::path& path);
 
-// The icon file as the icon step leaves it, with the images this reader finds in it (none
-// when it cannot read the file). Reading needs no application object.
+// The icon file as the icon step leaves it: its bytes as read (none when it cannot be read: a
+// named pipe, a device, a directory or a file far larger than an icon), with the images this
+// reader finds in them. Reading needs no application object.
 struct IconFile {
     std::filesystem::path path;
     QList<QImage> images;
+    QByteArray bytes;
 };
 IconFile readIconFile(const std::filesystem::path& path);
 // The icon step: writes the built-in icon as "ClerivoIcon.ico" into the data directory,

@@ -5,8 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
-#include <fstream>
-#include <iterator>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -21,6 +20,8 @@ namespace {
 using Day = std::chrono::year_month_day;
 
 constexpr double kSecondsBetweenWrites = 60;
+// The file holds three short lines: a larger one is none that this program wrote.
+constexpr std::size_t kLargestStatisticsFile = 4096;
 
 // Counted on the monitor thread; read by the UI thread, a restart and the file.
 std::atomic<std::int64_t> checks{0};
@@ -35,6 +36,8 @@ Day dayOf(int number) { return Day{std::chrono::sys_days(std::chrono::days(numbe
 std::mutex writing;
 Statistics lastWritten;   // under writing
 double lastWrittenAt = 0;  // under writing
+// Why the last write failed, once said; empty after a write that worked.
+std::string failureSaid;  // under writing
 
 std::string dayText(Day day) {
     char text[16];
@@ -84,6 +87,35 @@ std::pair<Day, Statistics> current() {
 
 bool operator==(const Statistics& a, const Statistics& b) { return a.checks == b.checks && a.alerts == b.alerts; }
 
+// A count at the largest value stays there: one more would show as a negative number.
+void countOne(std::atomic<std::int64_t>& counter) {
+    std::int64_t value = counter.load(std::memory_order_relaxed);
+    while (value < std::numeric_limits<std::int64_t>::max() &&
+           !counter.compare_exchange_weak(value, value + 1, std::memory_order_relaxed)) {
+    }
+}
+
+// Writes the counts; gives the reason of a failure that has not been said yet. Nothing goes
+// to the caller: the counts are not worth stopping anything for.
+std::optional<std::string> writeCounts() {
+    std::lock_guard lock(writing);
+    try {
+        // A file that cannot be written is tried again a minute later, not at every second.
+        lastWrittenAt = platform::clock().now();
+        const auto [day, counts] = current();
+        calibration::writeWholeFile(statistics_path(), "day=" + dayText(day) + "\r\nchecks=" +
+                                                           std::to_string(counts.checks) + "\r\nalerts=" +
+                                                           std::to_string(counts.alerts) + "\r\n");
+        lastWritten = counts;
+        failureSaid.clear();
+        return std::nullopt;
+    } catch (const std::exception& error) {
+        if (failureSaid == error.what()) return std::nullopt;
+        failureSaid = error.what();
+        return failureSaid;
+    }
+}
+
 }  // namespace
 
 std::filesystem::path statistics_path() { return calibration::SCRIPT_DIR() / "ClerivoStatistics.tmp"; }
@@ -92,9 +124,11 @@ void loadStatistics() {
     const Day today = platform::clock().localDay();
     Statistics loaded;
     try {
-        std::ifstream in(statistics_path(), std::ios::binary);
-        const std::string text(std::istreambuf_iterator<char>(in), {});
-        loaded = countsOf(text, today).value_or(Statistics{});
+        // Read without waiting and only as far as such a file goes: a named pipe or a link to
+        // a device in its place must not hold up the start or fill the memory.
+        if (const auto text = platform::files().readSmallFile(statistics_path(), kLargestStatisticsFile)) {
+            loaded = countsOf(*text, today).value_or(Statistics{});
+        }
     } catch (const std::exception&) {
     }
     checks = loaded.checks;
@@ -105,8 +139,8 @@ void loadStatistics() {
     lastWrittenAt = platform::clock().now();
 }
 
-void countCheck() { checks.fetch_add(1, std::memory_order_relaxed); }
-void countAlert() { alerts.fetch_add(1, std::memory_order_relaxed); }
+void countCheck() { countOne(checks); }
+void countAlert() { countOne(alerts); }
 
 Statistics todaysStatistics() { return current().second; }
 
@@ -127,17 +161,16 @@ void keepStatistics() {
 }
 
 void saveStatistics() {
+    const auto failure = writeCounts();
+    if (!failure) return;
     try {
-        std::lock_guard lock(writing);
-        // A file that cannot be written is tried again a minute later, not at every second.
-        lastWrittenAt = platform::clock().now();
-        const auto [day, counts] = current();
-        calibration::writeWholeFile(statistics_path(), "day=" + dayText(day) + "\r\nchecks=" +
-                                                           std::to_string(counts.checks) + "\r\nalerts=" +
-                                                           std::to_string(counts.alerts) + "\r\n");
-        lastWritten = counts;
+        const std::string line = "Statistics cannot be saved: " + *failure;
+        platform::say(line);
+        platform::window().log(line, "error");
     } catch (const std::exception&) {
     }
 }
+
+void saveStatisticsAtEnd() { writeCounts(); }
 
 }  // namespace watch

@@ -6,7 +6,8 @@
 namespace watch {
 
 // What the statistics box shows: the marker tests and the double-clicks on the default button
-// made today, since local midnight, by this instance and by those before it today.
+// made today, since local midnight, by this instance and by those before it today. A count
+// stays at the largest value once there.
 struct Statistics {
     std::int64_t checks = 0;
     std::int64_t alerts = 0;
@@ -17,7 +18,8 @@ struct Statistics {
 std::filesystem::path statistics_path();
 
 // Takes the counts from the file when it holds today's; a file of another day, a damaged or
-// a missing one leaves them at zero, without a word. At start, before the watch begins.
+// a missing one, or anything but a small plain file, leaves them at zero, without a word. At
+// start, before the watch begins.
 void loadStatistics();
 
 // The watch counts on the monitor thread: a marker test made, a double-click made.
@@ -32,8 +34,12 @@ Statistics todaysStatistics();
 void keepStatistics();
 
 // Writes the counts to the file now (before a restart, so that the new instance goes on from
-// them, and when the window closes). A failure is left unsaid: the counts are not worth
-// stopping anything for.
+// them, and when the window closes). A write that fails stops nothing: the console and
+// standard output say "Statistics cannot be saved: <why>", once for each new reason.
 void saveStatistics();
+
+// The same as the process ends (a signal, the end of the session, the X display gone): with
+// nothing said, for the window may be past drawing.
+void saveStatisticsAtEnd();
 
 }  // namespace watch

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,6 +24,23 @@ void syncToDisk(const std::filesystem::path& path, int openFlags) {
     int error = errno;
     ::close(fd);
     if (rc != 0) throw std::runtime_error("fsync(" + path.string() + "): " + std::strerror(error));
+}
+
+struct OpenFile {
+    int fd;
+    ~OpenFile() { ::close(fd); }
+};
+
+NotAFile kindOf(mode_t mode) {
+    if (S_ISDIR(mode)) return NotAFile::directory;
+    if (S_ISFIFO(mode)) return NotAFile::namedPipe;
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return NotAFile::device;
+    if (S_ISSOCK(mode)) return NotAFile::socket;
+    return NotAFile::other;
+}
+
+std::runtime_error callError(const char* call, const std::filesystem::path& path) {
+    return std::runtime_error(std::string(call) + "(" + path.string() + "): " + std::strerror(errno));
 }
 
 }  // namespace
@@ -50,6 +68,26 @@ std::filesystem::path PosixFiles::homeDirectory() {
         return entry->pw_dir;
     }
     throw std::runtime_error("the home directory is unknown: HOME is not set and getpwuid found no entry");
+}
+
+std::optional<std::string> PosixFiles::readSmallFile(const std::filesystem::path& file, std::size_t largest) {
+    // Without O_NONBLOCK the open of a named pipe waits for a writer, for ever.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ENOENT) return std::nullopt;
+        throw callError("open", file);
+    }
+    OpenFile open{fd};
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) throw callError("fstat", file);
+    if (!S_ISREG(status.st_mode)) throw notAFileError(file, kindOf(status.st_mode));
+    return readAtMost(file, static_cast<std::uintmax_t>(status.st_size), largest, [&](char* into, std::size_t room) {
+        for (;;) {
+            const ssize_t got = ::read(fd, into, room);
+            if (got >= 0) return static_cast<std::size_t>(got);
+            if (errno != EINTR) throw callError("read", file);
+        }
+    });
 }
 
 }  // namespace platform::posix

@@ -11,6 +11,7 @@ public:
     void replaceFile(const std::filesystem::path& from, const std::filesystem::path& to) override;
     std::filesystem::path homeDirectory() override;
     std::optional<std::filesystem::path> environmentPath(const char* name) override;
+    std::optional<std::string> readSmallFile(const std::filesystem::path& file, std::size_t largest) override;
 };
 
 // Threads through CreateThread, whose stack size is a reservation.

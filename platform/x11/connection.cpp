@@ -1,9 +1,11 @@
 #include "platform/x11/connection.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <thread>
 
 #include <xcb/xcb.h>
 
@@ -25,7 +27,16 @@ const char* displayName(Display* display) {
     return name != nullptr ? name : "";
 }
 
+std::atomic<void (*)()> lastActionBeforeEnding{nullptr};
+std::atomic<bool> ending{false};
+
 [[noreturn]] void endForLostDisplay(const char* name, const char* what) {
+    // Every thread that talks to the X server finds it gone at about the same moment: one of
+    // them ends the process, the others wait for it.
+    if (ending.exchange(true)) {
+        for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+    }
+    if (auto* lastAction = lastActionBeforeEnding.load()) lastAction();
     std::fprintf(stderr, "Clerivo: lost the X display %s (%s); ending.\n", name, what);
     std::fflush(stdout);
     std::fflush(stderr);
@@ -55,6 +66,10 @@ struct OwnedConnection {
 }  // namespace
 
 void initThreads() { XInitThreads(); }
+
+void beforeEndingForLostDisplay(void (*lastAction)()) { lastActionBeforeEnding = lastAction; }
+
+void endForLostDisplay(const char* what) { endForLostDisplay(displayName(nullptr), what); }
 
 void installErrorHandlers() {
     XErrorHandler before = XSetErrorHandler(ErrorTrap::onError);

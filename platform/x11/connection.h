@@ -19,6 +19,15 @@ void initThreads();
 //   failure for one of its own and restart into a display that is gone.
 void installErrorHandlers();
 
+// What the program does first when it finds the display gone (it writes its counts); set it
+// before installErrorHandlers. Runs once, on whichever thread finds it first.
+void beforeEndingForLostDisplay(void (*lastAction)());
+
+// Ends the process for a display that has gone: the action above, then the one line
+// "Clerivo: lost the X display <name> (<what>); ending." on standard error, then at once with
+// exit status 1. A second thread that finds the display gone meanwhile waits for that end.
+[[noreturn]] void endForLostDisplay(const char* what);
+
 // The calling thread's own connection to the X server, opened at first use and closed when
 // the thread ends. Throws std::runtime_error when the display cannot be opened.
 Display* threadConnection();

@@ -8,9 +8,21 @@ import signal
 import time
 import unittest
 
-from harness import NEVER_MATCHING, EndToEndTest
+from harness import NEVER_MATCHING, PATIENCE, EndToEndTest
 
 ERROR_COLOUR = (0xf3, 0x8b, 0xa8)
+# How far a damaged file may take the program's memory beyond that of a start on good files:
+# the pipe and the devices must not be read into it at all.
+MEMORY_GROWTH_MB = 60
+
+
+def peak_memory_mb(pid):
+    """The process's peak resident memory so far (VmHWM), in MB."""
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) / 1024
+    raise AssertionError(f"no VmHWM for {pid}")
 
 
 def without(key):
@@ -75,6 +87,53 @@ class DamagedFilesTest(EndToEndTest):
                 self.wait_for_state(self.window_id(), "Normal", 5)  # the setup asks for step 1
                 os.kill(restarted[0], signal.SIGKILL)
                 os.waitpid(restarted[0], 0)
+
+    def test_a_pipe_or_a_device_in_a_files_place_neither_holds_the_start_nor_fills_the_memory(self):
+        statistics = os.path.join(self.data_dir, "ClerivoStatistics.tmp")
+        finished = os.path.join(self.data_dir, "ClerivoCoordinates.tmp")
+        cases = [
+            ("good files", None, None),
+            ("a named pipe for the statistics", statistics, "fifo"),
+            ("a link to /dev/zero for the statistics", statistics, "/dev/zero"),
+            ("a link to /dev/urandom for the statistics", statistics, "/dev/urandom"),
+            ("a named pipe for the coordinates", finished, "fifo"),
+            ("a link to /dev/zero for the coordinates", finished, "/dev/zero"),
+            ("a link to /dev/urandom for the coordinates", finished, "/dev/urandom"),
+        ]
+        good_peak = None
+        for name, path, what in cases:
+            with self.subTest(name):
+                shutil.rmtree(self.data_dir, ignore_errors=True)
+                self.write_finished_file(NEVER_MATCHING)
+                if path == finished:
+                    os.remove(finished)
+                if what == "fifo":
+                    os.mkfifo(path)
+                elif what is not None:
+                    os.symlink(what, path)
+                process, output = self.start_program()
+                output.wait_for(lambda line: line == "found", PATIENCE, "the coordinate check")
+                if path == finished:
+                    # Read on the monitor thread after "found": it stops and says why.
+                    window = self.window_id()
+                    self.bring_back(window)
+                    self.wait_until(lambda: ERROR_COLOUR in self.console_pixels(window), "the error line", 15)
+                    self.assertNotIn("checking color", output.texts())
+                else:
+                    output.wait_for(lambda line: line == "checking color too", PATIENCE, "the watch")
+                    # The start wrote today's counts in its place.
+                    self.wait_until(lambda: os.path.isfile(statistics) and not os.path.islink(statistics),
+                                    "a statistics file in its place", 5)
+                time.sleep(1)
+                self.assertIsNone(process.poll())
+                self.assertEqual(self.program_instances(), [process.pid], "no restart")
+                peak = peak_memory_mb(process.pid)
+                if good_peak is None:
+                    good_peak = peak
+                self.assertLess(peak, good_peak + MEMORY_GROWTH_MB, f"peak {peak:.0f} MB, good files {good_peak:.0f} MB")
+                process.kill()
+                process.wait()
+                self.wait_until(lambda: not self.program_instances(), "the program to end")
 
 
 if __name__ == "__main__":

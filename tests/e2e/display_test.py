@@ -46,8 +46,11 @@ class LostDisplayTest(EndToEndTest):
         self.assertLessEqual(seen, {process.pid}, "an instance started after the display had gone")
         self.assertEqual(process.wait(timeout=5), 1)
         said = self.errors.texts()
-        self.assertTrue(any(line.startswith("Clerivo: lost the X display ") or "X11 connection broke" in line
-                            for line in said), said[-10:])
+        # The program's own line, not Qt's ("The X11 connection broke"), whichever connection
+        # found the display gone first.
+        self.assertEqual(len([line for line in said if line.startswith("Clerivo: lost the X display ")]), 1,
+                         said[-10:])
+        self.assertFalse(any("X11 connection broke" in line for line in said), said[-10:])
         # Nothing left behind: no process of the test's but its session bus (openbox went
         # with its display).
         self.assertEqual(living(set(descendants(os.getpid())) - {self.bus.pid}), [])
@@ -58,6 +61,13 @@ class LostDisplayTest(EndToEndTest):
         process, output = self.start_program()
         output.wait_for(lambda line: line == "checking color too", PATIENCE, "watching")
         self.lose_the_display(process)
+        # The counts up to the end are in the file: one for each "checking color" line but
+        # the last, whose read found the display gone, and perhaps the one before, when Qt's
+        # connection found it gone while that read was still answered.
+        tests = len([line for line in output.texts() if line.startswith("checking color")])
+        with open(os.path.join(self.data_dir, "ClerivoStatistics.tmp"), "rb") as f:
+            kept = dict(line.split("=", 1) for line in f.read().decode().split("\r\n") if line)
+        self.assertIn(int(kept["checks"]), (tests - 2, tests - 1, tests))
 
     def test_while_the_setup_waits_for_a_right_click_the_program_ends(self):
         process, output = self.start_program()

@@ -4,6 +4,7 @@ instance to the next at each restart and kept when the window is closed."""
 
 import os
 import signal
+import subprocess
 import time
 import unittest
 
@@ -13,6 +14,7 @@ from harness import NEVER_MATCHING, PATIENCE, EndToEndTest, finished_file
 # lower end, above the "Reset Coordinates" strip.
 BOX = (745, 510, 240, 55)
 BOX_BACKGROUND = (0x18, 0x18, 0x25)
+ERROR_COLOUR = (0xf3, 0x8b, 0xa8)
 
 
 def stamps(output, prefix):
@@ -21,6 +23,10 @@ def stamps(output, prefix):
 
 def today():
     return time.strftime("%Y-%m-%d")
+
+
+def lines_starting(output, prefix):
+    return len([line for line in output.texts() if line.startswith(prefix)])
 
 
 class StatisticsTest(EndToEndTest):
@@ -32,6 +38,7 @@ class StatisticsTest(EndToEndTest):
         return dict(line.split("=", 1) for line in text.split("\r\n") if line)
 
     def write_statistics(self, checks, alerts):
+        os.makedirs(self.data_dir, exist_ok=True)
         with open(os.path.join(self.data_dir, "ClerivoStatistics.tmp"), "wb") as f:
             f.write(f"day={today()}\r\nchecks={checks}\r\nalerts={alerts}\r\n".encode())
 
@@ -125,6 +132,59 @@ class StatisticsTest(EndToEndTest):
         self.assertEqual(self.alerts_shown_by_a_fresh_start(all_clicks), alerts)
         self.assertNotEqual(self.alerts_shown_by_a_fresh_start(0), alerts)
 
+    def test_a_signal_that_ends_the_program_leaves_the_counts_in_the_file(self):
+        # A logout or a shutdown (SIGTERM, SIGHUP), Ctrl+C or Ctrl+\\ in the terminal.
+        for number in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT, signal.SIGQUIT):
+            with self.subTest(signal=number.name):
+                self.write_statistics(1000, 4)
+                self.write_finished_file(NEVER_MATCHING)
+                process, output = self.start_program()
+                self.wait_until(lambda: lines_starting(output, "checking color") >= 100, "a hundred marker tests")
+                before = lines_starting(output, "checking color")
+                process.send_signal(number)
+                self.assertEqual(process.wait(timeout=PATIENCE), -number)
+                time.sleep(0.2)  # the last lines through the pipe
+                tests = lines_starting(output, "checking color")
+                kept = self.statistics()
+                self.assertEqual(kept["day"], today())
+                # Every test made before the signal (the last line's perhaps not yet), and no
+                # more than were made until the end: the watch goes on while the file is written.
+                self.assertGreaterEqual(int(kept["checks"]), 1000 + before - 1)
+                self.assertLessEqual(int(kept["checks"]), 1000 + tests)
+                self.assertEqual(kept["alerts"], "4")
+                self.assertEqual(self.program_instances(), [])
+
+    def test_counts_that_cannot_be_saved_are_said_once(self):
+        """A read-only data directory (in a mount namespace of the program's own): one line
+        in the console and on standard output, at the start and not again at a later write."""
+        if subprocess.run(["unshare", "--mount", "true"], capture_output=True).returncode != 0:
+            self.skipTest("no mount namespace here (unshare --mount needs CAP_SYS_ADMIN)")
+        # A first start writes the icon file, so that the next one needs no write to start;
+        # without stored points both wait in the setup, where the console stays still.
+        self.write_statistics(5, 1)
+        process, _ = self.start_program()
+        self.wait_for_state(self.window_id(), "Normal", PATIENCE)
+        process.kill()
+        process.wait()
+        self.wait_until(lambda: not self.program_instances(), "the first start to end")
+
+        read_only = ("unshare", "--mount", "--propagation", "private", "sh", "-c",
+                     'mount --bind "$0" "$0" && mount -o remount,bind,ro "$0" "$0" && exec "$@"', self.data_dir)
+        self.program_command = (*read_only, *self.program_command)
+        process, output = self.start_program()
+        window = self.window_id()
+        self.wait_for_state(window, "Normal", PATIENCE)
+        output.wait_for(lambda line: line.startswith("Statistics cannot be saved: "), PATIENCE, "the line")
+        said = [line for line in output.texts() if line.startswith("Statistics cannot be saved: ")]
+        self.assertEqual(len(said), 1, said)
+        self.assertTrue(said[0].endswith(": Read-only file system"), said)
+        time.sleep(0.5)
+        self.assertTrue(ERROR_COLOUR in self.console_pixels(window), "the line in the console, in its colour")
+        self.assertEqual(self.statistics(), {"day": today(), "checks": "5", "alerts": "1"})
+        # Closed, the window's last write fails for the same reason and says nothing more.
+        self.close(window)
+        self.assertEqual(process.wait(timeout=PATIENCE), 0)
+        self.assertEqual(len([line for line in output.texts() if line.startswith("Statistics cannot be saved: ")]), 1)
 
 if __name__ == "__main__":
     unittest.main()

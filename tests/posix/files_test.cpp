@@ -1,11 +1,16 @@
 // The POSIX file operations against a real directory.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/posix/system.h"
 
@@ -43,6 +48,56 @@ TEST_F(PosixFilesTest, ReplaceFileNamesTheCallThatFailed) {
                                                  "): No such file or directory");
     }
     EXPECT_EQ(contentOf(dir / "old"), "before");
+}
+
+// Whatever lies at the path, the read comes back at once with the file's bytes, nothing for no
+// file, or the line that says what is there instead; it neither waits nor reads without end.
+TEST_F(PosixFilesTest, ReadSmallFileReadsOnlyAPlainFileOfItsSize) {
+    std::ofstream(dir / "fine", std::ios::binary) << "day=2027-01-02\r\n";
+    std::ofstream(dir / "full", std::ios::binary) << std::string(64, 'x');
+    std::ofstream(dir / "too large", std::ios::binary) << std::string(65, 'x');
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir / "zero");
+    fs::create_symlink("/dev/urandom", dir / "urandom");
+    fs::create_symlink(dir / "fifo", dir / "fifo link");
+    fs::create_directory(dir / "directory");
+    // A socket to the side: its path is at most 107 bytes long.
+    const fs::path socketPath = fs::temp_directory_path() / ("files-test-" + std::to_string(::getpid()) + ".sock");
+    const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    socketPath.string().copy(address.sun_path, sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+    struct Case {
+        fs::path path;
+        std::optional<std::string> content;
+        std::string error;
+    };
+    const std::vector<Case> cases{
+        {dir / "fine", "day=2027-01-02\r\n", ""},
+        {dir / "full", std::string(64, 'x'), ""},
+        {dir / "missing", std::nullopt, ""},
+        {dir / "too large", std::nullopt, "it holds 65 bytes, more than the 64 that such a file can hold"},
+        {dir / "fifo", std::nullopt, "it is a named pipe (FIFO), not a file"},
+        {dir / "fifo link", std::nullopt, "it is a named pipe (FIFO), not a file"},
+        {dir / "zero", std::nullopt, "it is a device, not a file"},
+        {dir / "urandom", std::nullopt, "it is a device, not a file"},
+        {dir / "directory", std::nullopt, "it is a directory"},
+        {socketPath, std::nullopt, "open(" + socketPath.string() + "): No such device or address"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        try {
+            EXPECT_EQ(platform::posix::PosixFiles().readSmallFile(c.path, 64), c.content);
+            EXPECT_EQ(c.error, "");
+        } catch (const std::runtime_error& error) {
+            const std::string expected = c.error.starts_with("open(") ? c.error : "cannot read " + c.path.string() + ": " + c.error;
+            EXPECT_EQ(std::string(error.what()), expected);
+        }
+    }
+    ::close(listening);
+    fs::remove(socketPath);
 }
 
 }  // namespace

@@ -36,8 +36,10 @@ TEST(FittedSize, KeepsTheAspectAndNeverEnlarges) {
     for (auto [picture, shown] : cases) EXPECT_EQ(ui::fittedSize(picture), shown) << picture.width() << "x" << picture.height();
 }
 
-TEST(IcoReader, ReadsEveryImageOfTheBuiltInIconAsQtsPluginDoes) {
-    WithQtApplication qt;
+// The icon file is read through the installed services, as every file of the program is.
+class IcoReader : public WithQtApplication, public fakes::FakeServicesTest {};
+
+TEST_F(IcoReader, ReadsEveryImageOfTheBuiltInIconAsQtsPluginDoes) {
     const auto bytes = assets::decodeBase64(assets::ICON_BASE64());
     const QByteArray data(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
     const QList<QImage> images = ui::decodeIco(data);
@@ -53,6 +55,20 @@ TEST(IcoReader, ReadsEveryImageOfTheBuiltInIconAsQtsPluginDoes) {
         std::filesystem::remove(path);
         EXPECT_EQ(icon.availableSizes().size(), 9);
         EXPECT_EQ(icon.pixmap(256).size(), QSize(256, 256));
+    }
+
+    // Nothing but a plain file of an icon's size is read: the window goes without its icon.
+    {
+        const auto dir = std::filesystem::temp_directory_path() / "artwork-test-icons";
+        std::filesystem::create_directories(dir / "a directory.ico");
+        std::ofstream(dir / "too large.ico", std::ios::binary) << data.toStdString() << std::string(1 << 20, '\0');
+        for (const char* name : {"a directory.ico", "too large.ico", "missing.ico"}) {
+            const ui::IconFile read = ui::readIconFile(dir / name);
+            EXPECT_TRUE(read.images.isEmpty()) << name;
+            EXPECT_TRUE(read.bytes.isEmpty()) << name;
+            EXPECT_TRUE(ui::iconOf(read).availableSizes().isEmpty()) << name;
+        }
+        std::filesystem::remove_all(dir);
     }
 
     // Where Qt has its ICO plugin, its images are the same, as far as the premultiplied form

@@ -89,10 +89,10 @@ TEST_F(DamagedFileTest, WhereWatchingCannotWorkItStopsAndSaysWhy) {
         {"\x8f\x00=\xff\r\n\x01\x02==\n"s,
          "line 2 of ClerivoCoordinates.tmp is not one key=value entry: \"\\x01\\x02==\""},
         {finishedFile("targetX3", "1\0" "2"s), "targetX3 is not a whole number: \"1\\x002\""},
-        {std::string(5 << 20, 'x'), "line 1 of ClerivoCoordinates.tmp is not one key=value entry: \"" +
-                                        std::string(40, 'x') + "\"... (5242880 bytes in all)"},
-        {finishedFile("targetY4", std::string(5 << 20, '7')),
-         "targetY4 is out of range: \"" + std::string(40, '7') + "\"... (5242880 bytes in all)"},
+        {std::string(12000, 'x'), "line 1 of ClerivoCoordinates.tmp is not one key=value entry: \"" +
+                                      std::string(40, 'x') + "\"... (12000 bytes in all)"},
+        {finishedFile("targetY4", std::string(12000, '7')),
+         "targetY4 is out of range: \"" + std::string(40, '7') + "\"... (12000 bytes in all)"},
         {utf16WithByteOrderMark(finishedFile()),
          "ClerivoCoordinates.tmp is Unicode text (it begins with a byte-order mark), not the plain ASCII text that "
          "the setup writes"},
@@ -115,11 +115,15 @@ TEST_F(DamagedFileTest, WhereWatchingCannotWorkItStopsAndSaysWhy) {
     }
 }
 
-TEST_F(DamagedFileTest, ADirectoryInTheFilesPlaceIsNamed) {
+// What is in the file's place is named with its path: a directory, or a file far larger than
+// the setup ever writes, which is not read at all.
+TEST_F(DamagedFileTest, WhatIsNoCoordinatesFileIsNamed) {
+    const std::string cannotRead = "cannot read " + (dataDir() / "ClerivoCoordinates.tmp").string() + ": ";
     std::filesystem::create_directories(dataDir() / "ClerivoCoordinates.tmp" / "inside");
-    const Lines events = monitorThenReset();
-    EXPECT_EQ(events.back(),
-              stopped("cannot read " + (dataDir() / "ClerivoCoordinates.tmp").string() + ": it is a directory"));
+    EXPECT_EQ(monitorThenReset().back(), stopped(cannotRead + "it is a directory"));
+    writeFinishedFile(finishedFile() + std::string(5 << 20, '\n'));
+    EXPECT_EQ(monitorThenReset().back(),
+              stopped(cannotRead + "it holds 5243028 bytes, more than the 16384 that such a file can hold"));
 }
 
 TEST_F(DamagedFileTest, RandomBytesNeverBringItDown) {
@@ -139,7 +143,7 @@ TEST_F(DamagedFileTest, AColourThatCanNeverMatchIsToldOnceAndTheWatchRuns) {
         {"(256, 0, 0)", "\"(256, 0, 0)\""},  {"(-1, 0, 0)", "\"(-1, 0, 0)\""},  {"(a, b, c)", "\"(a, b, c)\""},
         {"(1, 2)", "\"(1, 2)\""},            {"1, 2, 3", "\"1, 2, 3\""},        {"(1,2,3)", "\"(1,2,3)\""},
         {"(01, 2, 3)", "\"(01, 2, 3)\""},    {"(1, 2\0, 3)"s, "\"(1, 2\\x00, 3)\""},
-        {std::string(5 << 20, '('), "\"" + std::string(40, '(') + "\"... (5242880 bytes in all)"},
+        {std::string(12000, '('), "\"" + std::string(40, '(') + "\"... (12000 bytes in all)"},
     };
     for (const char* key : {"collectColor6", "collectColor8"}) {
         for (const auto& [colour, shown] : colours) {

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
+#include <limits>
+#include <string>
+#include <vector>
 
 #include "app/restart.h"
 #include "calibration/store.h"
@@ -103,12 +107,75 @@ TEST_F(StatisticsTest, ADamagedOrMissingFileCountsFromZeroWithoutAWord) {
     std::filesystem::remove(file());
     watch::loadStatistics();
     EXPECT_EQ(today(), Counts(0, 0));
+    // Larger than such a file can be: not read at all.
+    writeFile(text(1234, 5) + std::string(4096, '\n'));
+    watch::loadStatistics();
+    EXPECT_EQ(today(), Counts(0, 0));
+    std::filesystem::remove(file());
     std::filesystem::create_directory(file());  // a directory in the file's place
     watch::loadStatistics();
     EXPECT_EQ(today(), Counts(0, 0));
-    watch::saveStatistics();  // cannot replace it, and says nothing
-    EXPECT_TRUE(std::filesystem::is_directory(file()));
     EXPECT_EQ(recorder.events, fakes::Lines{});
+}
+
+TEST_F(StatisticsTest, AWriteThatFailsIsSaidOnceForEachReason) {
+    const std::filesystem::path partial = dataDir() / ("ClerivoStatistics.tmp." +
+                                                       std::to_string(processes.thisProcess().pid) + ".partial");
+    std::filesystem::create_directories(file());  // a directory in the file's place
+    // Each step changes what is in the way, then saves: what it says, as the reason given.
+    const std::function<void()> steps[] = {
+        [] {},
+        [] {},  // the same reason again
+        [&] { std::filesystem::create_directory(partial); },  // another reason
+        [&] { std::filesystem::remove(partial); },              // the first one again
+        [&] { std::filesystem::remove(file()); },               // written
+        [&] {
+            std::filesystem::remove(file());
+            std::filesystem::create_directory(file());
+        },
+    };
+    std::vector<std::string> reasons;
+    for (const auto& step : steps) {
+        recorder.events.clear();
+        step();
+        count(1, 0);
+        watch::saveStatistics();
+        const std::string prefix = "out Statistics cannot be saved: ";
+        if (recorder.events.empty()) {
+            reasons.push_back("");
+            continue;
+        }
+        ASSERT_EQ(recorder.events.size(), 2u);
+        ASSERT_EQ(recorder.events[0].rfind(prefix, 0), 0u) << recorder.events[0];
+        const std::string reason = recorder.events[0].substr(prefix.size());
+        EXPECT_EQ(recorder.events[1], "log[error] Statistics cannot be saved: " + reason);
+        EXPECT_NE(reason.find("ClerivoStatistics.tmp"), std::string::npos) << reason;
+        reasons.push_back(reason);
+    }
+    EXPECT_NE(reasons[0], "");
+    EXPECT_NE(reasons[2], "");
+    EXPECT_NE(reasons[2], reasons[0]);
+    EXPECT_EQ(reasons, (std::vector<std::string>{reasons[0], "", reasons[2], reasons[0], "", reasons[0]}));
+    // The minute's write says nothing new either.
+    recorder.events.clear();
+    clock.pass(60);
+    count(1, 0);
+    watch::keepStatistics();
+    EXPECT_EQ(recorder.events, fakes::Lines{});
+    std::filesystem::remove(file());
+    watch::saveStatistics();
+    EXPECT_EQ(readFile(file()), text(7, 0));
+}
+
+TEST_F(StatisticsTest, ACountAtTheLargestValueStaysThere) {
+    constexpr std::int64_t largest = std::numeric_limits<std::int64_t>::max();
+    writeFile(text(largest - 1, largest));
+    watch::loadStatistics();
+    EXPECT_EQ(today(), Counts(largest - 1, largest));
+    count(3, 2);
+    EXPECT_EQ(today(), Counts(largest, largest));
+    watch::saveStatistics();
+    EXPECT_EQ(readFile(file()), text(largest, largest));
 }
 
 TEST_F(StatisticsTest, ARestartWritesTheCountsBeforeTheNewInstanceStartsAndItGoesOnFromThem) {

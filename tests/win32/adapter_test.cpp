@@ -12,7 +12,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "app/instance_sweep.h"
 #include "app/restart.h"
@@ -411,6 +414,46 @@ TEST(Win32Files, ReplaceFileRenamesOverTheOldFileAndNamesAFailedCall) {
     } catch (const std::runtime_error& error) {
         EXPECT_EQ(std::string(error.what()).rfind("MoveFileExW(", 0), 0u) << error.what();
     }
+    std::filesystem::remove_all(dir);
+}
+
+// Only a plain file on a disk of at most the size given is read, at once: a named pipe with
+// nobody writing, a device or a directory is named instead.
+TEST(Win32Files, ReadSmallFileReadsOnlyAPlainFileOfItsSize) {
+    const auto dir = std::filesystem::temp_directory_path() / "read-small-file-test";
+    std::filesystem::create_directories(dir / "directory");
+    std::ofstream(dir / "fine", std::ios::binary) << "day=2027-01-02\r\n";
+    std::ofstream(dir / "full", std::ios::binary) << std::string(64, 'x');
+    std::ofstream(dir / "too large", std::ios::binary) << std::string(65, 'x');
+    const std::filesystem::path pipe = L"\\\\.\\pipe\\read-small-file-test";
+    HANDLE server = CreateNamedPipeW(pipe.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE, 1, 0, 0, 0, nullptr);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE);
+    struct Case {
+        std::filesystem::path path;
+        std::optional<std::string> content;
+        std::string error;
+    };
+    const std::vector<Case> cases{
+        {dir / "fine", "day=2027-01-02\r\n", ""},
+        {dir / "full", std::string(64, 'x'), ""},
+        {dir / "missing", std::nullopt, ""},
+        {dir / "missing folder" / "file", std::nullopt, ""},
+        {dir / "too large", std::nullopt, "it holds 65 bytes, more than the 64 that such a file can hold"},
+        {dir / "directory", std::nullopt, "it is a directory"},
+        {pipe, std::nullopt, "it is a named pipe (FIFO), not a file"},
+        {L"NUL", std::nullopt, "it is a device, not a file"},
+    };
+    platform::win32::Win32Files files;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        try {
+            EXPECT_EQ(files.readSmallFile(c.path, 64), c.content);
+            EXPECT_EQ(c.error, "");
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(std::string(error.what()), "cannot read " + c.path.string() + ": " + c.error);
+        }
+    }
+    CloseHandle(server);
     std::filesystem::remove_all(dir);
 }
 
