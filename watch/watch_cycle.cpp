@@ -128,6 +128,25 @@ bool buttonStillShows(int x, int y) {
 // when the reason changes or the dialer took presses in between.
 std::string unreachableReasonSaid;
 
+// A window of a program that runs with higher rights (a browser run as administrator) takes
+// no input from this one: the system would drop the presses without a word, while the
+// pointer, which is the user's, would still be moved to the button and back at every pass.
+// Says why once; gives whether presses at the point reach the window there.
+bool pressesReach(int x, int y) {
+    const std::string why = platform::input().whyPressesCannotReach(x, y);
+    if (why.empty()) {
+        unreachableReasonSaid.clear();
+        return true;
+    }
+    if (why != unreachableReasonSaid) {
+        platform::window().log("The dialer runs as administrator and Clerivo cannot click it (" + why +
+                                   "): start the browser the usual way, not \"Run as administrator\"",
+                               "warning");
+        unreachableReasonSaid = why;
+    }
+    return false;
+}
+
 // The double-click of the click sequence, made only where the default button shows right
 // before it and never into a drag of the user's. Gives whether it was made.
 bool doubleClickTheButton(int x, int y) {
@@ -139,18 +158,6 @@ bool doubleClickTheButton(int x, int y) {
         platform::window().log("The default button was gone before the click", "warning");
         return false;
     }
-    // A window of a program that runs with higher rights (a browser run as administrator)
-    // takes no input from this one: the system would drop the presses without a word.
-    if (const std::string why = platform::input().whyPressesCannotReach(x, y); !why.empty()) {
-        if (why != unreachableReasonSaid) {
-            platform::window().log("The dialer runs as administrator and Clerivo cannot click it (" + why +
-                                       "): start the browser the usual way, not \"Run as administrator\"",
-                                   "warning");
-            unreachableReasonSaid = why;
-        }
-        return false;
-    }
-    unreachableReasonSaid.clear();
     // The press activates the dialer's window and takes the keyboard with it: the agent, typing
     // notes elsewhere, gets it back at once.
     const platform::WindowHandle keyboard = platform::input().keyboardOwnerApartFrom(x, y);
@@ -237,7 +244,8 @@ void buttonStep(bool logBeforeMove, Step markerStepBack) {
     const int x = wholeNumber(calibration::targetX4, "targetX4");
     const int y = wholeNumber(calibration::targetY4, "targetY4");
     if (detect_color_at_pixel3(x, y, calibration::valueOf(calibration::collectColor8, "collectColor8"),
-                               calibration::collectColor7)) {
+                               calibration::collectColor7) &&
+        pressesReach(x, y)) {
         platform::window().minimise();
         pause(0.2);
         if (logBeforeMove) platform::window().log("Default Button Selected", "success");
@@ -249,7 +257,7 @@ void buttonStep(bool logBeforeMove, Step markerStepBack) {
         pause(0.2);
         if (!logBeforeMove && clicked) platform::window().log("Default Button Selected", "success");
     } else {
-        platform::window().log("Default Button Not Visible", "info");
+        if (unreachableReasonSaid.empty()) platform::window().log("Default Button Not Visible", "info");
         pause(0.3);
     }
     markerStepBack();

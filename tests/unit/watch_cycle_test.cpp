@@ -299,20 +299,24 @@ TEST_F(WatchCycleTest, ARefusedReadOrPressWhileTheDesktopIsShownWaitsWithoutARes
 TEST_F(WatchCycleTest, ADialerThatTakesNoPressesIsNotClickedAndTheConsoleSaysWhyOnce) {
     input.unreachable = {"chrome.exe (PID 7) runs higher", "chrome.exe (PID 7) runs higher",
                          "chrome.exe (PID 9) runs higher", "", "chrome.exe (PID 9) runs higher"};
-    script([](int) { return std::pair{true, true}; }, 16);
-    const Lines before{"out checking color", "log[success] Dialer Visible", "minimise", "sleep 0.2", "move 40,30",
-                       "sleep 0.2"};
-    const Lines after{"sleep 0.2", "move 1,1", "sleep 0.2"};
+    // Five passes: two reads each while the dialer takes no presses, one more for the look
+    // before the double-click; the sixth marker test ends the run.
+    script([](int) { return std::pair{true, true}; }, 12);
+    const Lines matched{"out checking color", "log[success] Dialer Visible"};
+    // Neither the window nor the agent's pointer is touched while no press can reach the dialer.
+    const Lines skipped{"sleep 0.3"};
     auto said = [](const std::string& why) {
         return Lines{"log[warning] The dialer runs as administrator and Clerivo cannot click it (" + why +
                      "): start the browser the usual way, not \"Run as administrator\""};
     };
+    const Lines clicked = concat({{"minimise", "sleep 0.2", "move 40,30", "sleep 0.2"}, fakes::doubleClickEvents(40, 30),
+                                  {"sleep 0.2", "move 1,1", "sleep 0.2", "log[success] Default Button Selected"}});
     EXPECT_EQ(runUntilRestart(),
-              concat({before, said("chrome.exe (PID 7) runs higher"), after,  //
-                      before, after,                                          // the same reason again
-                      before, said("chrome.exe (PID 9) runs higher"), after,  // another one
-                      before, fakes::doubleClickEvents(40, 30), after, {"log[success] Default Button Selected"},
-                      before, said("chrome.exe (PID 9) runs higher"), after,  // after presses reached it
+              concat({matched, said("chrome.exe (PID 7) runs higher"), skipped,  //
+                      matched, skipped,                                          // the same reason again
+                      matched, said("chrome.exe (PID 9) runs higher"), skipped,  // another one
+                      matched, clicked,                                          //
+                      matched, said("chrome.exe (PID 9) runs higher"), skipped,  // after presses reached it
                       {"out checking color", "log[warning] Restarting viewer"}}));
 }
 
