@@ -8,6 +8,7 @@
 #include "calibration/setup.h"
 #include "calibration/store.h"
 #include "platform/services.h"
+#include "storage/storage.h"
 #include "watch/nesting.h"
 #include "watch/watch_cycle.h"
 
@@ -73,7 +74,7 @@ void killOldExe(bool minimiseFirst) {
 
 void checkCoords() {
     watch::NestingLevel level;
-    calibration::SCRIPT_DIR();
+    storage::SCRIPT_DIR();
     if (calibration::coordsFileExists()) {
         say("found");
         platform::window().log("Coordinates Found.", "success");

@@ -7,14 +7,14 @@
 
 #include "app/handover.h"
 #include "app/start_error.h"
-#include "calibration/store.h"
 #include "platform/services.h"
+#include "storage/storage.h"
 #include "watch/statistics.h"
 
 namespace app {
 namespace {
 
-std::filesystem::path startErrorLog() { return calibration::SCRIPT_DIR() / kStartErrorFile; }
+std::filesystem::path startErrorLog() { return storage::SCRIPT_DIR() / kStartErrorFile; }
 
 std::uintmax_t sizeOf(const std::filesystem::path& path) {
     std::error_code error;

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <mutex>
 
-#include "calibration/store.h"
+#include "storage/storage.h"
 
 namespace app {
 
@@ -20,7 +20,7 @@ void appendStartErrorLine(const std::string& line) {
             const std::time_t now = std::time(nullptr);
             std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", std::localtime(&now));
         }
-        std::ofstream log(calibration::SCRIPT_DIR() / kStartErrorFile, std::ios::binary | std::ios::app);
+        std::ofstream log(storage::SCRIPT_DIR() / kStartErrorFile, std::ios::binary | std::ios::app);
         log << stamp << " " << line << "\n";
     } catch (const std::exception&) {
         // Standard error or the console has it; there is nowhere else to put it.

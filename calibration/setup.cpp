@@ -8,6 +8,7 @@
 #include "calibration/color_text.h"
 #include "calibration/store.h"
 #include "platform/services.h"
+#include "storage/storage.h"
 
 namespace calibration {
 namespace {
@@ -106,7 +107,7 @@ std::optional<platform::Rgb> get_color_at_coordinate(int x, int y) {
 void write_slogan() {
     log("Clearing old coordinates...", "success");
     try {
-        SCRIPT_DIR();
+        storage::SCRIPT_DIR();
         if (coordsFileExists()) removeCoordsFile();
     } catch (const std::exception& error) {
         // The reset ends here and the window runs on; say why rather than nothing.

@@ -1,15 +1,12 @@
 #include "calibration/store.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <stdexcept>
 #include <utility>
 
 #include "calibration/color_text.h"
 #include "platform/path_text.h"
 #include "platform/services.h"
+#include "storage/storage.h"
 
 namespace calibration {
 
@@ -29,18 +26,6 @@ namespace {
 const char* const kWorkingFile = "creatingCoords.tmp";
 const char* const kFinishedFile = "ClerivoCoordinates.tmp";
 // The finished file is first written whole under this name, then renamed into place.
-
-std::runtime_error fileError(const char* what, const fs::path& path) {
-    return std::runtime_error(std::string(what) + " " + platform::pathText(path) + ": " + std::strerror(errno));
-}
-
-void writeText(const fs::path& path, std::ios::openmode mode, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | mode);
-    if (!out) throw fileError("cannot open", path);
-    out << text;
-    out.close();
-    if (!out) throw fileError("cannot write", path);
-}
 
 // Lines as the coordinates files hold them, each ended by CR LF.
 std::string fileText(const std::vector<std::string>& lines) {
@@ -91,54 +76,21 @@ const std::string& valueOf(const std::optional<std::string>& value, const char* 
     return *value;
 }
 
-fs::path SCRIPT_DIR() {
-    // An empty LOCALAPPDATA names no directory: taken as it is, it would put the data in
-    // whatever directory the program was started from.
-    const auto localAppData = platform::files().environmentPath("LOCALAPPDATA");
-    fs::path root = localAppData && !localAppData->empty() ? *localAppData : platform::files().homeDirectory();
-    fs::path dir = root / "Clerivo";
-    std::error_code error;
-    if (fs::is_directory(dir, error)) return dir;
-    if (fs::exists(fs::symlink_status(dir, error))) {
-        throw std::runtime_error("cannot use " + platform::pathText(dir) + " as the data directory: it exists and is not a directory");
-    }
-    fs::create_directories(dir);
-    return dir;
-}
-
-fs::path creating_coords_path() { return SCRIPT_DIR() / kWorkingFile; }
-fs::path completed_coords_path() { return SCRIPT_DIR() / kFinishedFile; }
+fs::path creating_coords_path() { return storage::SCRIPT_DIR() / kWorkingFile; }
+fs::path completed_coords_path() { return storage::SCRIPT_DIR() / kFinishedFile; }
 
 void startCoordsFile(const std::vector<Entry>& entries) {
-    writeText(creating_coords_path(), std::ios::trunc, entryText(entries));
+    storage::writeText(creating_coords_path(), std::ios::trunc, entryText(entries));
 }
 
 void appendCoordsFile(const std::vector<Entry>& entries) {
-    writeText(creating_coords_path(), std::ios::app, entryText(entries));
+    storage::writeText(creating_coords_path(), std::ios::app, entryText(entries));
 }
 
 void completeCoordsFile() {
     const fs::path working = creating_coords_path();
-    writeWholeFile(completed_coords_path(), fileText(splitLines(readWhole(working))));
+    storage::writeWholeFile(completed_coords_path(), fileText(storage::splitLines(readWhole(working))));
     fs::remove(working);
-}
-
-void writeWholeFile(const fs::path& path, const std::string& content) {
-    // Under a name of this process's own, so that two instances writing at once (on two
-    // desktops of one user, or two starts writing the icon) never write into one file.
-    fs::path inProgress = path;
-    inProgress += "." + std::to_string(platform::processes().thisProcess().pid) + ".partial";
-    try {
-        writeText(inProgress, std::ios::trunc, content);
-        platform::files().syncFileToDisk(inProgress);
-        platform::files().replaceFile(inProgress, path);
-    } catch (...) {
-        // A start that fails here (a full disk, a directory in the file's place) is tried again
-        // at every restart: each would leave its file behind.
-        std::error_code ignored;
-        fs::remove(inProgress, ignored);
-        throw;
-    }
 }
 
 bool coordsFileExists() { return fs::exists(completed_coords_path()); }
@@ -162,7 +114,7 @@ void loadCalibrationText(const std::string& text, const std::string& fileName) {
                                                 "ASCII text that the setup writes");
         }
     }
-    const auto lines = splitLines(text);
+    const auto lines = storage::splitLines(text);
     for (std::size_t number = 0; number < lines.size(); ++number) {
         const std::string line = stripped(lines[number]);
         const auto equals = line.find('=');
@@ -172,23 +124,6 @@ void loadCalibrationText(const std::string& text, const std::string& fileName) {
         }
         if (auto* value = valueFor(line.substr(0, equals))) *value = line.substr(equals + 1);
     }
-}
-
-std::vector<std::string> splitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::string current;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '\r' || c == '\n') {
-            lines.push_back(current);
-            current.clear();
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        } else {
-            current += c;
-        }
-    }
-    if (!current.empty()) lines.push_back(current);
-    return lines;
 }
 
 }  // namespace calibration

@@ -25,9 +25,7 @@ const std::string& valueOf(const std::optional<std::string>& value, const char* 
 
 using Entry = std::pair<std::string, std::string>;
 
-// The data directory: "Clerivo" under LOCALAPPDATA when that is set and not empty, else
-// under the home directory. Resolved afresh and created when missing at every call.
-std::filesystem::path SCRIPT_DIR();
+// The coordinates files, in the data directory (storage::SCRIPT_DIR).
 std::filesystem::path creating_coords_path();
 std::filesystem::path completed_coords_path();
 
@@ -37,16 +35,9 @@ void appendCoordsFile(const std::vector<Entry>& entries);
 void completeCoordsFile();
 bool coordsFileExists();
 
-// Replaces a file with this content in one step: written whole and synced under another name,
-// then renamed over it, so that a reader, another instance included, or a power cut sees the
-// old file or the new one, never part of one. A write that fails leaves no file of its own.
-void writeWholeFile(const std::filesystem::path& path, const std::string& content);
 void removeCoordsFile();
 void load_global_variables_from_file(const std::filesystem::path& path);
 // The load of a file's text; fileName names the file in error messages.
 void loadCalibrationText(const std::string& text, const std::string& fileName);
-
-// Splits text at CR LF, lone LF and lone CR; a line end at the very end adds no empty line.
-std::vector<std::string> splitLines(const std::string& text);
 
 }  // namespace calibration

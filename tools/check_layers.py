@@ -2,7 +2,8 @@
 """Fails when a folder of the program includes a folder above it.
 
 The program is layered: app/ wires everything together; ui/, watch/ and calibration/ hold
-the logic and the window; assets/ the built-in data; platform/ the interfaces, with one
+the logic and the window; storage/ the program's own files (the data directory, the whole-file
+write); assets/ the built-in data; platform/ the interfaces, with one
 folder per implementation. Each folder may include itself and the folders this table
 lists for it, nothing else. "platform" alone means the interface headers directly in
 platform/, never an implementation folder."""
@@ -12,11 +13,12 @@ import re
 import sys
 
 ALLOWED = {
-    "app": {"app", "ui", "watch", "calibration", "assets", "platform", "platform/x11",
+    "app": {"app", "ui", "watch", "calibration", "storage", "assets", "platform", "platform/x11",
             "platform/win32", "platform/posix", "platform/sdl"},
-    "ui": {"ui", "calibration", "assets", "platform"},
-    "watch": {"watch", "calibration", "assets", "platform"},
-    "calibration": {"calibration", "assets", "platform"},
+    "ui": {"ui", "calibration", "storage", "assets", "platform"},
+    "watch": {"watch", "calibration", "storage", "assets", "platform"},
+    "calibration": {"calibration", "storage", "assets", "platform"},
+    "storage": {"storage", "platform"},
     "assets": {"assets"},
     "platform": {"platform"},
     "platform/posix": {"platform/posix", "platform"},

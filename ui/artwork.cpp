@@ -17,9 +17,9 @@
 #include <utility>
 
 #include "assets/base64.h"
-#include "calibration/store.h"
 #include "platform/path_text.h"
 #include "platform/services.h"
+#include "storage/storage.h"
 
 namespace ui {
 namespace {
@@ -82,7 +82,7 @@ bool holds(const std::filesystem::path& path, std::string_view content) {
 IconFile writeIconFile(const std::string& iconBase64) {
     const auto bytes = assets::decodeBase64(iconBase64);
     const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    const auto path = calibration::SCRIPT_DIR() / "ClerivoIcon.ico";
+    const auto path = storage::SCRIPT_DIR() / "ClerivoIcon.ico";
     // Nearly every start (one a minute, at each restart) finds the file as an earlier one
     // wrote it; writing and syncing the same bytes again, and reading them back, would only
     // hold up the window: the images come from the bytes the file was just found to hold.
@@ -92,7 +92,7 @@ IconFile writeIconFile(const std::string& iconBase64) {
         return IconFile{path, decodeIco(found), found};
     }
     // Replaced in one step: an instance starting at the same moment may be reading it.
-    calibration::writeWholeFile(path, std::string(content));
+    storage::writeWholeFile(path, std::string(content));
     return readIconFile(path);
 }
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <utility>
 
-#include "calibration/store.h"
 #include "platform/services.h"
+#include "storage/storage.h"
 
 namespace watch {
 namespace {
@@ -59,7 +59,7 @@ std::optional<std::int64_t> count(const std::string& text) {
 std::optional<Statistics> countsOf(const std::string& text, Day day) {
     std::optional<std::string> fileDay;
     std::optional<std::int64_t> fileChecks, fileAlerts;
-    for (const std::string& line : calibration::splitLines(text)) {
+    for (const std::string& line : storage::splitLines(text)) {
         const auto equals = line.find('=');
         if (equals == std::string::npos) return std::nullopt;
         const std::string key = line.substr(0, equals);
@@ -103,7 +103,7 @@ std::optional<std::string> writeCounts() {
         // A file that cannot be written is tried again a minute later, not at every second.
         lastWrittenAt = platform::clock().now();
         const auto [day, counts] = current();
-        calibration::writeWholeFile(statistics_path(), "day=" + dayText(day) + "\r\nchecks=" +
+        storage::writeWholeFile(statistics_path(), "day=" + dayText(day) + "\r\nchecks=" +
                                                            std::to_string(counts.checks) + "\r\nalerts=" +
                                                            std::to_string(counts.alerts) + "\r\n");
         lastWritten = counts;
@@ -118,7 +118,7 @@ std::optional<std::string> writeCounts() {
 
 }  // namespace
 
-std::filesystem::path statistics_path() { return calibration::SCRIPT_DIR() / "ClerivoStatistics.tmp"; }
+std::filesystem::path statistics_path() { return storage::SCRIPT_DIR() / "ClerivoStatistics.tmp"; }
 
 void loadStatistics() {
     const Day today = platform::clock().localDay();

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "calibration/store.h"
+#include "storage/storage.h"
 #include "environment.h"
 #include "fakes.h"
 
@@ -121,7 +122,7 @@ TEST_F(StoreTest, AWholeFileWriteThatFailsLeavesNoFileOfItsOwn) {
     // A directory in the file's place: the rename over it fails.
     const auto path = dataDir() / "ClerivoIcon.ico";
     std::filesystem::create_directories(path / "inside");
-    EXPECT_THROW(calibration::writeWholeFile(path, "icon bytes"), std::runtime_error);
+    EXPECT_THROW(storage::writeWholeFile(path, "icon bytes"), std::runtime_error);
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(dataDir())) names.push_back(entry.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{"ClerivoIcon.ico"});
@@ -163,7 +164,7 @@ TEST_F(DataDirectoryTest, UnsetOrEmptyLocalAppDataMeansTheHomeDirectory) {
         std::filesystem::current_path(scratch / "started-here");
         const auto saved = fakes::getEnv(fakes::kHomeVariable).value_or("");
         fakes::setEnv(fakes::kHomeVariable, scratch);
-        auto dir = calibration::SCRIPT_DIR();
+        auto dir = storage::SCRIPT_DIR();
         fakes::setEnv(fakes::kHomeVariable, saved);
         EXPECT_EQ(dir, scratch / "Clerivo");
         EXPECT_TRUE(std::filesystem::is_directory(dir));
@@ -173,14 +174,14 @@ TEST_F(DataDirectoryTest, UnsetOrEmptyLocalAppDataMeansTheHomeDirectory) {
 
 TEST_F(DataDirectoryTest, AMissingLocalAppDataIsCreatedWithIt) {
     fakes::setEnv("LOCALAPPDATA", scratch / "a" / "b");
-    EXPECT_EQ(calibration::SCRIPT_DIR(), scratch / "a" / "b" / "Clerivo");
+    EXPECT_EQ(storage::SCRIPT_DIR(), scratch / "a" / "b" / "Clerivo");
     EXPECT_TRUE(std::filesystem::is_directory(scratch / "a" / "b" / "Clerivo"));
 }
 
 TEST_F(DataDirectoryTest, AFileNamedClerivoMakesEveryOperationFail) {
     fakes::setEnv("LOCALAPPDATA", scratch);
     std::ofstream(scratch / "Clerivo") << "not a directory";
-    EXPECT_THROW(calibration::SCRIPT_DIR(), std::runtime_error);
+    EXPECT_THROW(storage::SCRIPT_DIR(), std::runtime_error);
     EXPECT_ANY_THROW(calibration::startCoordsFile({{"targetX3", "1"}}));
     EXPECT_ANY_THROW(calibration::coordsFileExists());
 }

@@ -20,6 +20,7 @@
 #include "app/instance_sweep.h"
 #include "app/restart.h"
 #include "calibration/store.h"
+#include "storage/storage.h"
 #include "environment.h"
 #include "fakes.h"
 #include "platform/std_services.h"
@@ -460,11 +461,11 @@ TEST(Win32Files, ReadSmallFileReadsOnlyAPlainFileOfItsSize) {
 class Win32DataDirectoryTest : public fakes::FakeServicesTest {};
 
 TEST_F(Win32DataDirectoryTest, LivesUnderLocalAppDataOrTheProfile) {
-    EXPECT_EQ(calibration::SCRIPT_DIR(), dataDir());
+    EXPECT_EQ(storage::SCRIPT_DIR(), dataDir());
     fakes::unsetEnv("LOCALAPPDATA");
     const auto profile = fakes::getEnv("USERPROFILE");
     ASSERT_TRUE(profile.has_value());
-    EXPECT_EQ(calibration::SCRIPT_DIR(), *profile / "Clerivo");
+    EXPECT_EQ(storage::SCRIPT_DIR(), *profile / "Clerivo");
 }
 
 void say(const std::string& line) {
@@ -505,7 +506,7 @@ int sweepMode(const char* argv0) {
     services.window = &window;
     services.restart = &restart;
     platform::install(services);
-    std::filesystem::create_directories(calibration::SCRIPT_DIR());
+    std::filesystem::create_directories(storage::SCRIPT_DIR());
     std::ofstream(calibration::completed_coords_path()) << "malformed\r\n";
     try {
         app::kill_old_processes("win32_adapter_tests.exe");
