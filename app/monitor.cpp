@@ -34,11 +34,11 @@ void reportUnmatchableColour(const std::string& colour, const char* name) {
 // first test or restart at every match, again and again: it does not start, and the error
 // reaches the top of the monitor thread, which says what is wrong.
 void checkLoadedValues() {
-    watch::wholeNumber(calibration::targetX3, "targetX3");
-    watch::wholeNumber(calibration::targetY3, "targetY3");
+    calibration::wholeNumber(calibration::targetX3, "targetX3");
+    calibration::wholeNumber(calibration::targetY3, "targetY3");
     const std::string& marker = calibration::valueOf(calibration::collectColor6, "collectColor6");
-    watch::wholeNumber(calibration::targetX4, "targetX4");
-    watch::wholeNumber(calibration::targetY4, "targetY4");
+    calibration::wholeNumber(calibration::targetX4, "targetX4");
+    calibration::wholeNumber(calibration::targetY4, "targetY4");
     const std::string& button = calibration::valueOf(calibration::collectColor8, "collectColor8");
     reportUnmatchableColour(marker, "collectColor6");
     reportUnmatchableColour(button, "collectColor8");

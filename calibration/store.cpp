@@ -1,5 +1,7 @@
 #include "calibration/store.h"
 
+#include <cctype>
+#include <limits>
 #include <stdexcept>
 #include <utility>
 
@@ -74,6 +76,28 @@ std::optional<std::string>* valueFor(const std::string& key) {
 const std::string& valueOf(const std::optional<std::string>& value, const char* name) {
     if (!value) throw std::invalid_argument(std::string(name) + " is not set");
     return *value;
+}
+
+int wholeNumber(const std::optional<std::string>& value, const char* name) {
+    const std::string& text = valueOf(value, name);
+    std::size_t i = 0;
+    auto isBlank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    while (i < text.size() && isBlank(text[i])) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    const std::size_t digitsStart = i;
+    long long number = 0;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
+        number = number * 10 + (text[i++] - '0');
+        if (number > std::numeric_limits<int>::max()) {
+            throw std::invalid_argument(std::string(name) + " is out of range: " + quoted(text));
+        }
+    }
+    while (i < text.size() && isBlank(text[i])) ++i;
+    if (i == digitsStart || i != text.size() || !std::isdigit(static_cast<unsigned char>(text[digitsStart]))) {
+        throw std::invalid_argument(std::string(name) + " is not a whole number: " + quoted(text));
+    }
+    return static_cast<int>(negative ? -number : number);
 }
 
 fs::path creating_coords_path() { return storage::SCRIPT_DIR() / kWorkingFile; }

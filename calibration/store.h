@@ -22,6 +22,9 @@ extern std::optional<std::string> collectColor8;
 
 // A calibration value's text; throws std::invalid_argument "<name> is not set" when unset.
 const std::string& valueOf(const std::optional<std::string>& value, const char* name);
+// A calibration value as a whole number: optional blanks, an optional sign and decimal
+// digits. Anything else, or an unset value, throws std::invalid_argument.
+int wholeNumber(const std::optional<std::string>& value, const char* name);
 
 using Entry = std::pair<std::string, std::string>;
 

@@ -1,9 +1,7 @@
 #include "watch/watch_cycle.h"
 
-#include <cctype>
 #include <exception>
 #include <functional>
-#include <limits>
 #include <stdexcept>
 
 #include "calibration/color_text.h"
@@ -209,8 +207,8 @@ void reportFailure(const std::exception_ptr& failure) {
 void markerStep(const char* line, Step buttonStep, Step otherMarkerStep) {
     NestingLevel level;
     say(line);
-    const int x = wholeNumber(calibration::targetX3, "targetX3");
-    const int y = wholeNumber(calibration::targetY3, "targetY3");
+    const int x = calibration::wholeNumber(calibration::targetX3, "targetX3");
+    const int y = calibration::wholeNumber(calibration::targetY3, "targetY3");
     std::exception_ptr passing;
     try {
         const bool dialerVisible = detect_color_at_pixel2(
@@ -241,8 +239,8 @@ void markerStep(const char* line, Step buttonStep, Step otherMarkerStep) {
 // it shows, and hand back to the marker step that called.
 void buttonStep(bool logBeforeMove, Step markerStepBack) {
     NestingLevel level;
-    const int x = wholeNumber(calibration::targetX4, "targetX4");
-    const int y = wholeNumber(calibration::targetY4, "targetY4");
+    const int x = calibration::wholeNumber(calibration::targetX4, "targetX4");
+    const int y = calibration::wholeNumber(calibration::targetY4, "targetY4");
     if (detect_color_at_pixel3(x, y, calibration::valueOf(calibration::collectColor8, "collectColor8"),
                                calibration::collectColor7) &&
         pressesReach(x, y)) {
@@ -279,28 +277,6 @@ bool detect_color_at_pixel3(int x, int y, const std::string& target_color,
                             const std::optional<std::string>& hover_color) {
     const std::string seen = colourAt(x, y, kButton);
     return seen == target_color || seen == hover_color;
-}
-
-int wholeNumber(const std::optional<std::string>& value, const char* name) {
-    const std::string& text = calibration::valueOf(value, name);
-    std::size_t i = 0;
-    auto isBlank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-    while (i < text.size() && isBlank(text[i])) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    const std::size_t digitsStart = i;
-    long long number = 0;
-    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
-        number = number * 10 + (text[i++] - '0');
-        if (number > std::numeric_limits<int>::max()) {
-            throw std::invalid_argument(std::string(name) + " is out of range: " + calibration::quoted(text));
-        }
-    }
-    while (i < text.size() && isBlank(text[i])) ++i;
-    if (i == digitsStart || i != text.size() || !std::isdigit(static_cast<unsigned char>(text[digitsStart]))) {
-        throw std::invalid_argument(std::string(name) + " is not a whole number: " + calibration::quoted(text));
-    }
-    return static_cast<int>(negative ? -number : number);
 }
 
 }  // namespace watch

@@ -21,8 +21,4 @@ bool detect_color_at_pixel2(int x, int y, const std::string& target_color,
 bool detect_color_at_pixel3(int x, int y, const std::string& target_color,
                             const std::optional<std::string>& hover_color = std::nullopt);
 
-// A calibration value as a whole number: optional blanks, an optional sign and decimal
-// digits. Anything else, or an unset value, throws std::invalid_argument.
-int wholeNumber(const std::optional<std::string>& value, const char* name);
-
 }  // namespace watch

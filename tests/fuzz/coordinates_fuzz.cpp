@@ -10,7 +10,6 @@
 
 #include "calibration/color_text.h"
 #include "calibration/store.h"
-#include "watch/watch_cycle.h"
 
 namespace {
 
@@ -30,7 +29,7 @@ bool readable(const std::string& message) {
 void convert(const std::string& text) {
     int number = 0;
     try {
-        number = watch::wholeNumber(text, "value");
+        number = calibration::wholeNumber(text, "value");
     } catch (const std::invalid_argument& error) {
         require(readable(error.what()), "an unreadable conversion error", text);
         return;

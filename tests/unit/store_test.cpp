@@ -4,9 +4,9 @@
 #include <optional>
 
 #include "calibration/store.h"
-#include "storage/storage.h"
 #include "environment.h"
 #include "fakes.h"
+#include "storage/storage.h"
 
 namespace {
 
@@ -184,6 +184,15 @@ TEST_F(DataDirectoryTest, AFileNamedClerivoMakesEveryOperationFail) {
     EXPECT_THROW(storage::SCRIPT_DIR(), std::runtime_error);
     EXPECT_ANY_THROW(calibration::startCoordsFile({{"targetX3", "1"}}));
     EXPECT_ANY_THROW(calibration::coordsFileExists());
+}
+
+TEST(WholeNumber, AcceptsOnlyOptionalBlanksSignAndDigits) {
+    const std::pair<const char*, int> good[] = {{"12", 12}, {" 12", 12}, {"-3", -3}, {"+4", 4}, {"0", 0}, {"007", 7}};
+    for (auto [text, value] : good) EXPECT_EQ(calibration::wholeNumber(std::string(text), "v"), value) << text;
+    for (const char* text : {"", " ", "-", "1.5", "12abc", "0x10", "1e3", "- 3", "99999999999"}) {
+        EXPECT_THROW(calibration::wholeNumber(std::string(text), "v"), std::invalid_argument) << text;
+    }
+    EXPECT_THROW(calibration::wholeNumber(std::nullopt, "v"), std::invalid_argument);
 }
 
 }  // namespace

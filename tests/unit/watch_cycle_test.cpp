@@ -439,13 +439,4 @@ TEST_F(WatchCycleTest, AFailedRestartInTheLimitHandlingTravelsOutwardAfterTheEnd
     EXPECT_EQ(recorder.only("log[warning] Restarting viewer").size(), markerSteps);
 }
 
-TEST(WholeNumber, AcceptsOnlyOptionalBlanksSignAndDigits) {
-    const std::pair<const char*, int> good[] = {{"12", 12}, {" 12", 12}, {"-3", -3}, {"+4", 4}, {"0", 0}, {"007", 7}};
-    for (auto [text, value] : good) EXPECT_EQ(watch::wholeNumber(std::string(text), "v"), value) << text;
-    for (const char* text : {"", " ", "-", "1.5", "12abc", "0x10", "1e3", "- 3", "99999999999"}) {
-        EXPECT_THROW(watch::wholeNumber(std::string(text), "v"), std::invalid_argument) << text;
-    }
-    EXPECT_THROW(watch::wholeNumber(std::nullopt, "v"), std::invalid_argument);
-}
-
 }  // namespace

@@ -20,7 +20,6 @@
 #include "app/instance_sweep.h"
 #include "app/restart.h"
 #include "calibration/store.h"
-#include "storage/storage.h"
 #include "environment.h"
 #include "fakes.h"
 #include "platform/std_services.h"
@@ -29,6 +28,7 @@
 #include "platform/win32/processes.h"
 #include "platform/win32/screen.h"
 #include "platform/win32/system.h"
+#include "storage/storage.h"
 
 namespace {
 
