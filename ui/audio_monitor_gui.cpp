@@ -22,7 +22,8 @@
 
 #include "assets/assets.h"
 #include "platform/path_text.h"
-#include "ui/artwork.h"
+#include "ui/icon_file.h"
+#include "ui/panel_picture.h"
 
 namespace {
 

@@ -12,8 +12,9 @@
 #include "assets/base64.h"
 #include "fakes.h"
 #include "qt_application.h"
-#include "ui/artwork.h"
 #include "ui/audio_monitor_gui.h"
+#include "ui/icon_file.h"
+#include "ui/panel_picture.h"
 
 namespace {
 

@@ -4,8 +4,6 @@
 #include <QIcon>
 #include <QImage>
 #include <QList>
-#include <QSize>
-#include <QString>
 #include <filesystem>
 #include <string>
 
@@ -33,16 +31,5 @@ QIcon iconOf(IconFile file);
 // The images of .ico data as this reader finds them (BMP entries of 32 bits and PNG
 // entries), in the order of the file's directory.
 QList<QImage> decodeIco(const QByteArray& data);
-
-// The size a picture is shown at: within 230 wide and 400 high, aspect kept, never
-// enlarged; the binding side exact, the other rounded and at least 1.
-QSize fittedSize(QSize picture);
-
-// Scales with a Lanczos-3 filter; alpha is kept.
-QImage scaledLanczos(const QImage& picture, QSize size);
-
-// Decodes base64 picture text and fits the picture to the panel, with alpha premultiplied (the
-// form a pixmap keeps). Throws std::exception with the failing decoder's message.
-QImage preparePanelPicture(const std::string& base64Text);
 
 }  // namespace ui
