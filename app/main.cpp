@@ -11,7 +11,7 @@
 #include "app/handover.h"
 #include "app/monitor.h"
 #include "app/process_objects.h"
-#include "app/restart.h"
+#include "app/self_restart.h"
 #include "app/session_end.h"
 #include "app/start_error.h"
 #include "app/statistics_box.h"

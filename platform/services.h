@@ -5,14 +5,14 @@
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/hooks/restart.h"
+#include "platform/hooks/window.h"
 #include "platform/input.h"
 #include "platform/mouse_listener.h"
 #include "platform/output.h"
 #include "platform/processes.h"
-#include "platform/restart.h"
 #include "platform/screen.h"
 #include "platform/threads.h"
-#include "platform/window.h"
 
 namespace platform {
 

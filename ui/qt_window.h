@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/window.h"
+#include "platform/hooks/window.h"
 
 class AudioMonitorGUI;
 

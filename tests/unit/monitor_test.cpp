@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/monitor.h"
 #include "app/handover.h"
-#include "app/restart.h"
+#include "app/monitor.h"
+#include "app/self_restart.h"
 #include "fakes.h"
 
 namespace {

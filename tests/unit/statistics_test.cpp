@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/restart.h"
+#include "app/self_restart.h"
 #include "calibration/store.h"
 #include "fakes.h"
 #include "watch/statistics.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/restart.h"
+#include "app/self_restart.h"
 #include "calibration/store.h"
 #include "fakes.h"
 #include "watch/nesting.h"

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "app/instance_sweep.h"
-#include "app/restart.h"
+#include "app/self_restart.h"
 #include "calibration/store.h"
 #include "environment.h"
 #include "fakes.h"

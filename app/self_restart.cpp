@@ -1,4 +1,4 @@
-#include "app/restart.h"
+#include "app/self_restart.h"
 
 #include <filesystem>
 #include <fstream>

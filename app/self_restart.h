@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/restart.h"
+#include "platform/hooks/restart.h"
 
 namespace app {
 
