@@ -115,11 +115,7 @@ bool Win32Screen::showsTheUsersDesktop() {
 }
 
 Rgb Win32Screen::nextPixel(int x, int y) {
-    if (!paced_) {
-        pacer_.setRefreshRate(GetDeviceCaps(ScreenDc().dc, VREFRESH));  // 0 or 1 when unknown
-        paced_ = true;
-    }
-    pacer_.waitForNextFrame();
+    pacer_.waitForNextFrame([] { return GetDeviceCaps(ScreenDc().dc, VREFRESH); });  // 0 or 1 when unknown
     return readPixel(x, y);
 }
 

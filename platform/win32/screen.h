@@ -46,7 +46,6 @@ private:
     HGDIOBJ previous_ = nullptr;
     const std::uint8_t* bits_ = nullptr;
     FramePacer pacer_;
-    bool paced_ = false;
 };
 
 }  // namespace platform::win32

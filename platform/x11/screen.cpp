@@ -114,11 +114,7 @@ Rgb X11Screen::readPixel(int x, int y) {
 }
 
 Rgb X11Screen::nextPixel(int x, int y) {
-    if (!paced_) {
-        pacer_.setRefreshRate(refreshRate(threadConnection()));
-        paced_ = true;
-    }
-    pacer_.waitForNextFrame();
+    pacer_.waitForNextFrame([] { return refreshRate(threadConnection()); });
     return readPixel(x, y);
 }
 

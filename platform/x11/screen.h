@@ -18,7 +18,6 @@ public:
 
 private:
     FramePacer pacer_;
-    bool paced_ = false;
 };
 
 // The refresh rate of the primary monitor in hertz, from the mode its CRTC shows now, or 0
