@@ -44,7 +44,7 @@ class LostDisplayTest(EndToEndTest):
         self.assertIsNotNone(none_since, "an instance outlived its display")
         self.assertLess(none_since - lost, 5)
         self.assertLessEqual(seen, {process.pid}, "an instance started after the display had gone")
-        self.assertEqual(process.wait(timeout=5), 1)
+        self.assertEqual(process.wait(timeout=PATIENCE), 1)
         said = self.errors.texts()
         # The program's own line, not Qt's ("The X11 connection broke"), whichever connection
         # found the display gone first.
