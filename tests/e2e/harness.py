@@ -193,7 +193,9 @@ class EndToEndTest(unittest.TestCase):
             self._wait_for_display()
             self.before_window_manager()
             self._start(["openbox"])
-            time.sleep(0.5)
+            # Openbox names its check window on the root once it manages the screen.
+            self.wait_until(lambda: "window id" in self.x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"),
+                            "the window manager")
 
     def before_window_manager(self):
         """What a test sets on its display before openbox starts (monitors, say)."""
