@@ -20,8 +20,14 @@ from wine_desktop import (PATIENCE, PROBE, PROGRAM, TESTS, TITLE, USER_NAME, WIN
 DIALER = os.path.join(TESTS, "sample_dialer.exe")
 
 
-def assert_no_press_off_the_button(test, calls):
+def assert_each_panel_answered(test, calls, at_least):
+    """Every panel that came and went was double-clicked exactly once, at least at_least
+    times in all, and no press landed off the default button; gives the double-clicks."""
+    test.assert_each_panel_double_clicked_once(calls)
     test.assertEqual([line for line in calls.texts() if line.startswith("press")], [], "presses off the button")
+    clicks = stamps(calls, "double-click")
+    test.assertGreaterEqual(len(clicks), at_least)
+    return clicks
 
 
 def answer_step_1(test, output, marker):
@@ -99,10 +105,7 @@ class ProgramTest(WineTest):
 
         # Every panel double-clicked exactly once, and not one press between panels.
         time.sleep(0.5)
-        self.assert_each_panel_double_clicked_once(calls)
-        assert_no_press_off_the_button(self, calls)
-        clicks = stamps(calls, "double-click")
-        self.assertGreaterEqual(len(clicks), 6)
+        clicks = assert_each_panel_answered(self, calls, at_least=6)
         self.assertEqual(len(clicks), len(stamps(calls, "panel hidden")))  # no panel went unanswered
 
         # Reset: the agent brings the window back and clicks "Reset Coordinates".
@@ -150,9 +153,7 @@ class ProgramTest(WineTest):
             f.write("\n".join(steps) + "\n")
         self._start(["xdotool", script], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).wait(timeout=120)
         time.sleep(1.0)
-        self.assert_each_panel_double_clicked_once(calls)
-        assert_no_press_off_the_button(self, calls)
-        self.assertGreaterEqual(len(stamps(calls, "double-click")), 4)
+        assert_each_panel_answered(self, calls, at_least=4)
 
     def test_a_failed_start_is_written_to_the_data_directory(self):
         # The icon file cannot be written where a directory of its name stands.
@@ -215,10 +216,8 @@ class AgentDesktopTest(WineTest):
         # Three more panels, each double-clicked once, and no press anywhere else.
         self.wait_until(lambda: len(stamps(calls, "panel hidden")) >= 4, "three more panels", 90)
         time.sleep(0.5)
-        self.assert_each_panel_double_clicked_once(calls)
-        assert_no_press_off_the_button(self, calls)
-        self.assertGreaterEqual(len(stamps(calls, "double-click")), 4)
-        self.assertEqual(len(stamps(calls, "double-click")), len(stamps(calls, "panel hidden")))
+        clicks = assert_each_panel_answered(self, calls, at_least=4)
+        self.assertEqual(len(clicks), len(stamps(calls, "panel hidden")))
 
 
 @unittest.skipUnless(os.path.exists(PROGRAM) and os.path.exists(DIALER), "no Windows build")
@@ -253,8 +252,7 @@ class ScaledDesktopTest(WineTest):
         # Three more panels, each double-clicked once, and no press anywhere else.
         self.wait_until(lambda: len(stamps(calls, "panel hidden")) >= 4, "three more panels", 90)
         time.sleep(0.5)
-        self.assert_each_panel_double_clicked_once(calls)
-        assert_no_press_off_the_button(self, calls)
+        assert_each_panel_answered(self, calls, at_least=0)
 
 
 if __name__ == "__main__":
