@@ -15,6 +15,7 @@ namespace {
 
 // What tells step 1 and step 2 apart.
 struct Step {
+    const char* listeningLine;
     const char* hoverDoneLine;
     const char* awayDoneLine;
     const char* keyX;
@@ -25,9 +26,9 @@ struct Step {
     bool completesFile;
 };
 
-const Step kStep1{"The Microphone Hover done", "The Disposition Away done", "targetX3", "targetY3",
+const Step kStep1{"listening for step 1", "The Microphone Hover done", "The Disposition Away done", "targetX3", "targetY3",
                   "collectColor5", "collectColor6", true, false};
-const Step kStep2{"The Default Attendant Hover done", "The Default Attendant Away done", "targetX4", "targetY4",
+const Step kStep2{"listening for step 2", "The Default Attendant Hover done", "The Default Attendant Away done", "targetX4", "targetY4",
                   "collectColor7", "collectColor8", false, true};
 
 void log(const std::string& message, const std::string& tag) { platform::window().log(message, tag); }
@@ -74,9 +75,13 @@ platform::Listening on_click(const Step& step, int x, int y, platform::MouseButt
 
 void runStep(const Step& step, const std::string& promptBase64) {
     platform::audio().play(assets::decodeBase64(promptBase64));
-    platform::mouseListener().listen([&step](int x, int y, platform::MouseButton button, bool pressed) {
-        return on_click(step, x, y, button, pressed);
-    });
+    // The line on standard output tells whoever drives the setup (a test, a demo) that a
+    // right-click made from now on is heard.
+    platform::mouseListener().listen(
+        [&step](int x, int y, platform::MouseButton button, bool pressed) {
+            return on_click(step, x, y, button, pressed);
+        },
+        [&step] { platform::say(step.listeningLine); });
 }
 
 }  // namespace

@@ -71,10 +71,10 @@ def set_up(session, dialer):
     output.wait_for(lambda line: line == "passing to check coords", PATIENCE, "the instance sweep")
     window = session.window_id()
     session.wait_for_state(window, "Normal", PATIENCE)
-    time.sleep(1.0)  # step 1 is listening once the window is back
+    session.wait_for_listener(output, 1)
     expect_on_screen(session, dialer.logo, LOGO, "the dialer's logo")
     session.right_click(dialer.logo)
-    time.sleep(3.0)  # the menu is dismissed and step 2 starts listening
+    session.wait_for_listener(output, 2)  # once the menu is dismissed
     dialer.wait_for(lambda e: e["event"] == "panel", PATIENCE, "a call-result panel")
     expect_on_screen(session, dialer.default_button, BUTTON_AWAY, "the dialer's default button")
     session.right_click(dialer.default_button)

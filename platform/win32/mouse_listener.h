@@ -12,7 +12,7 @@ namespace platform::win32 {
 // thread's message queue. The hook reports buttons as the user has them (swapped or not).
 class Win32MouseListener : public MouseListener {
 public:
-    void listen(const ClickHandler& handler) override;
+    void listen(const ClickHandler& handler, const ListeningHandler& listening) override;
 };
 
 }  // namespace platform::win32

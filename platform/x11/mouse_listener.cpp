@@ -16,6 +16,7 @@ namespace {
 
 struct Session {
     const ClickHandler* handler = nullptr;
+    const ListeningHandler* listening = nullptr;
     Display* control = nullptr;
     XRecordContext context = 0;
     bool stopped = false;
@@ -40,11 +41,17 @@ void stop(Session& session) {
 void deliver(XPointer closure, XRecordInterceptData* data) {
     std::unique_ptr<XRecordInterceptData, decltype(&XRecordFreeData)> owned(data, &XRecordFreeData);
     auto& session = *reinterpret_cast<Session*>(closure);
-    if (session.stopped || data->category != XRecordFromServer || data->data == nullptr) return;
-    const auto* event = reinterpret_cast<const xEvent*>(data->data);
-    const int type = event->u.u.type & 0x7f;
-    if (type != ButtonPress && type != ButtonRelease) return;
+    if (session.stopped) return;
     try {
+        // The server sends this first, once the context records: every event after it comes.
+        if (data->category == XRecordStartOfData) {
+            (*session.listening)();
+            return;
+        }
+        if (data->category != XRecordFromServer || data->data == nullptr) return;
+        const auto* event = reinterpret_cast<const xEvent*>(data->data);
+        const int type = event->u.u.type & 0x7f;
+        if (type != ButtonPress && type != ButtonRelease) return;
         Listening next = (*session.handler)(event->u.keyButtonPointer.rootX, event->u.keyButtonPointer.rootY,
                                             buttonOf(event->u.u.detail), type == ButtonPress);
         if (next == Listening::Stop) stop(session);
@@ -56,7 +63,7 @@ void deliver(XPointer closure, XRecordInterceptData* data) {
 
 }  // namespace
 
-void X11MouseListener::listen(const ClickHandler& handler) {
+void X11MouseListener::listen(const ClickHandler& handler, const ListeningHandler& listening) {
     std::unique_ptr<Display, decltype(&XCloseDisplay)> control(openConnection(), &XCloseDisplay);
     std::unique_ptr<Display, decltype(&XCloseDisplay)> data(openConnection(), &XCloseDisplay);
     int major = 0;
@@ -72,6 +79,7 @@ void X11MouseListener::listen(const ClickHandler& handler) {
     XRecordRange* ranges[] = {range.get()};
     Session session;
     session.handler = &handler;
+    session.listening = &listening;
     session.control = control.get();
     session.context = XRecordCreateContext(control.get(), 0, &clients, 1, ranges, 1);
     if (session.context == 0) throw std::runtime_error("XRecordCreateContext failed");

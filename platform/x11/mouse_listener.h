@@ -10,7 +10,7 @@ namespace platform::x11 {
 // delivers the events; the control connection is the one that stops it.
 class X11MouseListener : public MouseListener {
 public:
-    void listen(const ClickHandler& handler) override;
+    void listen(const ClickHandler& handler, const ListeningHandler& listening) override;
 };
 
 }  // namespace platform::x11

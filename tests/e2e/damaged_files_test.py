@@ -60,9 +60,9 @@ class DamagedFilesTest(EndToEndTest):
                     with open(finished, "wb") as f:
                         f.write(content)
                 process, output = self.start_program()
-                output.wait_for(lambda line: line == "found", 10, "the coordinate check")
+                output.wait_for(lambda line: line == "found", PATIENCE, "the coordinate check")
                 if watches:
-                    output.wait_for(lambda line: line == "real else Browser", 5, "the watch")
+                    output.wait_for(lambda line: line == "real else Browser", PATIENCE, "the watch")
                 time.sleep(1.5)
                 self.assertIsNone(process.poll())
                 self.assertEqual(self.program_instances(), [process.pid], "no restart")
@@ -72,19 +72,16 @@ class DamagedFilesTest(EndToEndTest):
                 self.bring_back(window)
                 if not watches:  # a watch's own lines soon scroll the colour's error line away
                     # The file is read after "found": a 5 MB one takes a while on a busy machine.
-                    deadline = time.monotonic() + 15
-                    while ERROR_COLOUR not in self.console_pixels(window) and time.monotonic() < deadline:
-                        time.sleep(0.3)
-                    self.assertTrue(ERROR_COLOUR in self.console_pixels(window), "the error line in its colour")
+                    self.wait_until(lambda: ERROR_COLOUR in self.console_pixels(window), "the error line in its colour")
 
                 self.press_reset(window)
-                self.assertEqual(process.wait(timeout=15), -signal.SIGKILL)
+                self.assertEqual(process.wait(timeout=PATIENCE), -signal.SIGKILL)
                 self.assertFalse(os.path.exists(finished))
-                output.wait_for(lambda line: line.startswith(f"Killing old process: PID {process.pid} "), 5,
-                                "the new instance")
+                output.wait_for(lambda line: line.startswith(f"Killing old process: PID {process.pid} "),
+                                PATIENCE, "the new instance")
                 restarted = self.program_instances()
                 self.assertEqual(len(restarted), 1)
-                self.wait_for_state(self.window_id(), "Normal", 5)  # the setup asks for step 1
+                self.wait_for_state(self.window_id(), "Normal", PATIENCE)  # the setup asks for step 1
                 os.kill(restarted[0], signal.SIGKILL)
                 os.waitpid(restarted[0], 0)
 
@@ -117,13 +114,13 @@ class DamagedFilesTest(EndToEndTest):
                     # Read on the monitor thread after "found": it stops and says why.
                     window = self.window_id()
                     self.bring_back(window)
-                    self.wait_until(lambda: ERROR_COLOUR in self.console_pixels(window), "the error line", 15)
+                    self.wait_until(lambda: ERROR_COLOUR in self.console_pixels(window), "the error line")
                     self.assertNotIn("checking color", output.texts())
                 else:
                     output.wait_for(lambda line: line == "checking color too", PATIENCE, "the watch")
                     # The start wrote today's counts in its place.
                     self.wait_until(lambda: os.path.isfile(statistics) and not os.path.islink(statistics),
-                                    "a statistics file in its place", 5)
+                                    "a statistics file in its place")
                 time.sleep(1)
                 self.assertIsNone(process.poll())
                 self.assertEqual(self.program_instances(), [process.pid], "no restart")

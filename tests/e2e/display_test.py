@@ -9,7 +9,7 @@ import time
 import unittest
 
 from harness import (BUTTON_AWAY, LOGO, NEVER_MATCHING, PATIENCE, EndToEndTest, descendants, finished_file,
-                     process_state)
+                     process_state, stamps)
 
 
 def living(pids):
@@ -44,7 +44,7 @@ class LostDisplayTest(EndToEndTest):
         self.assertIsNotNone(none_since, "an instance outlived its display")
         self.assertLess(none_since - lost, 5)
         self.assertLessEqual(seen, {process.pid}, "an instance started after the display had gone")
-        self.assertEqual(process.wait(timeout=5), 1)
+        self.assertEqual(process.wait(timeout=PATIENCE), 1)
         said = self.errors.texts()
         # The program's own line, not Qt's ("The X11 connection broke"), whichever connection
         # found the display gone first.
@@ -73,7 +73,7 @@ class LostDisplayTest(EndToEndTest):
         process, output = self.start_program()
         output.wait_for(lambda line: line == "passing to check coords", PATIENCE, "the sweep")
         self.wait_for_state(self.window_id(), "Normal", PATIENCE)
-        time.sleep(0.5)  # the step-1 listener is up
+        self.wait_for_listener(output, 1)
         self.lose_the_display(process)
 
 
@@ -158,13 +158,8 @@ class ScaledWindowTest(EndToEndTest):
         _, _, width, height = self.client_geometry(self.window_id())
         self.assertLessEqual(abs(width - 1500) + abs(height - 900), 1, (width, height))
         output.wait_for(lambda line: line == "checking color", PATIENCE, "the watch")
-        self.wait_until(lambda: len([line for line in calls.texts() if line.startswith("panel hidden")]) >= 4,
-                        "four panels")
-        shown = [stamp for stamp, line in calls.lines if line.startswith("panel shown")]
-        hidden = [stamp for stamp, line in calls.lines if line.startswith("panel hidden")]
-        clicks = [stamp for stamp, line in calls.lines if line.startswith("double-click")]
-        for number, (appeared, gone) in enumerate(zip(shown, hidden)):
-            self.assertEqual(len([c for c in clicks if appeared <= c <= gone]), 1, f"panel {number}")
+        self.wait_until(lambda: len(stamps(calls, "panel hidden")) >= 4, "four panels")
+        self.assert_each_panel_double_clicked_once(calls)
         presses = [line for line in calls.texts() if line.startswith("press")]
         self.assertTrue(presses and all(line.split()[5] == "1" for line in presses), presses)
 

@@ -48,6 +48,23 @@ def finished_file(marker, button, marker_colour=LOGO, hover=BUTTON_HOVER, away=B
 NEVER_MATCHING = finished_file((5, 5), (9, 9), "(1, 2, 3)", "(1, 2, 3)", "(1, 2, 3)")
 
 
+def stamps(output, prefix):
+    """The arrival times of the output's lines that start with prefix."""
+    return [stamp for stamp, line in output.lines if line.startswith(prefix)]
+
+
+def panels(calls):
+    """(shown, hidden) arrival times of each call-result panel that a sample dialer showed
+    and took down again; one still up has no pair."""
+    hidden = stamps(calls, "panel hidden")
+    found = []
+    for shown in stamps(calls, "panel shown"):
+        gone = next((stamp for stamp in hidden if stamp >= shown), None)
+        if gone is not None:
+            found.append((shown, gone))
+    return found
+
+
 def stat_fields(pid):
     """The fields of /proc/PID/stat after the command name, the state first; OSError when the
     process is gone."""
@@ -107,11 +124,13 @@ class Output:
         with self._lock:
             return [line for _, line in self.lines]
 
-    def wait_for(self, predicate, timeout, what):
+    def wait_for(self, predicate, timeout, what, after=0):
+        """The first line from the after-th on that satisfies predicate, with its arrival time,
+        once it came."""
         end = time.monotonic() + timeout
         while time.monotonic() < end:
             with self._lock:
-                for stamp, line in self.lines:
+                for stamp, line in self.lines[after:]:
                     if predicate(line):
                         return stamp, line
             time.sleep(0.05)
@@ -174,7 +193,9 @@ class EndToEndTest(unittest.TestCase):
             self._wait_for_display()
             self.before_window_manager()
             self._start(["openbox"])
-            time.sleep(0.5)
+            # Openbox names its check window on the root once it manages the screen.
+            self.wait_until(lambda: "window id" in self.x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"),
+                            "the window manager")
 
     def before_window_manager(self):
         """What a test sets on its display before openbox starts (monitors, say)."""
@@ -308,17 +329,33 @@ class EndToEndTest(unittest.TestCase):
         button = (int(words[5]), int(words[6]))
         return process, output, marker, button
 
+    def wait_for_listener(self, output, step, after=0):
+        """Waits until the guided setup's step (1 or 2) listens, as it says on standard output:
+        a right-click made from then on is heard. after: how many of the output's lines to pass
+        over (those of an earlier setup, since restarted instances share one output)."""
+        output.wait_for(lambda line: line == f"listening for step {step}", PATIENCE, f"the step-{step} listener",
+                        after)
+
     def answer_the_setup(self, output, marker, button):
         """Answers the guided setup's two requests with right-clicks on these points, as a
         user would; gives the program's window."""
         output.wait_for(lambda line: line == "passing to check coords", PATIENCE, "the sweep")
         window = self.window_id()
         self.wait_for_state(window, "Normal", PATIENCE)
-        time.sleep(0.5)  # the step-1 listener is up right after the window is restored
+        self.wait_for_listener(output, 1)
         self.right_click(marker)
-        time.sleep(3.0)  # the dismissal takes 1.82 s; then step 2 starts its own listener
+        self.wait_for_listener(output, 2)
         self.right_click(button)
         return window
+
+    def assert_each_panel_double_clicked_once(self, calls):
+        """Every panel that the sample dialer showed and took down again got exactly one
+        double-click while it was up; gives the panels."""
+        clicks = stamps(calls, "double-click")
+        found = panels(calls)
+        for number, (shown, hidden) in enumerate(found):
+            self.assertEqual(len([c for c in clicks if shown <= c <= hidden]), 1, f"panel {number} of {len(found)}")
+        return found
 
     def program_instances(self):
         return [pid for pid in descendants(os.getpid()) if executable_name(pid) == "Clerivo"]

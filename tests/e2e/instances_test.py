@@ -7,7 +7,7 @@ import subprocess
 import time
 import unittest
 
-from harness import NEVER_MATCHING, EndToEndTest, descendants, executable_name, process_state
+from harness import NEVER_MATCHING, PATIENCE, EndToEndTest, descendants, executable_name, process_state
 
 
 class InstancesTest(EndToEndTest):
@@ -20,18 +20,18 @@ class InstancesTest(EndToEndTest):
             launched.append(self.start_program())
             time.sleep(0.1)
         newest, newest_output = launched[-1]
-        newest_output.wait_for(lambda line: line == "passing to check coords", 60, "the newest instance's sweep")
+        newest_output.wait_for(lambda line: line == "passing to check coords", PATIENCE, "the newest instance's sweep")
 
         # Its one sweep has ended every other instance, or an older one did before it.
         for process, output in launched[:-1]:
             try:
-                code = process.wait(timeout=3)
+                code = process.wait(timeout=PATIENCE)
             except subprocess.TimeoutExpired:
                 self.fail(f"instance {process.pid} outlived the newest one's sweep; its output: {output.texts()[-10:]}")
             self.assertEqual(code, -signal.SIGKILL, f"instance {process.pid}: {output.texts()[-10:]}")
         self.assertIsNone(newest.poll(), newest_output.texts()[-10:])
         self.assertEqual(self.program_instances(), [newest.pid])
-        newest_output.wait_for(lambda line: line == "checking color", 10, "the newest instance watching")
+        newest_output.wait_for(lambda line: line == "checking color", PATIENCE, "the newest instance watching")
 
         # Nothing of the ended instances is left behind: every one was reaped above, and no
         # child of theirs lives on as an orphan (one that ended is reaped here, as init would).
@@ -47,10 +47,11 @@ class InstancesTest(EndToEndTest):
         server, display = self._start_x_server()
         try:
             other, other_output = self.start_program(DISPLAY=display)
-            other_output.wait_for(lambda line: line == "checking color", 15, "the instance on the other display")
+            other_output.wait_for(lambda line: line == "checking color", PATIENCE,
+                                   "the instance on the other display")
 
             here, output = self.start_program()
-            output.wait_for(lambda line: line == "checking color", 15, "the instance on this display")
+            output.wait_for(lambda line: line == "checking color", PATIENCE, "the instance on this display")
             self.assertTrue(output.texts()[0].startswith(f"Newest process found: PID {here.pid} "), output.texts())
             self.assertEqual(output.texts()[1], "passing to check coords")
             time.sleep(1.0)

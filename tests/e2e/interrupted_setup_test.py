@@ -6,10 +6,11 @@ import signal
 import time
 import unittest
 
-from harness import NEVER_MATCHING, EndToEndTest, finished_file
+from harness import NEVER_MATCHING, PATIENCE, EndToEndTest, finished_file
 
-# When the kill comes: after how many of the two right-clicks, and how long after the last.
-# Each dismissal takes 1.82 s; step 2 completes the file right after its own.
+# When the kill comes: after how many of the two right-clicks, and how long after the last
+# (the second is made once step 2 listens). Each dismissal takes 1.82 s; step 2 completes the
+# file right after its own.
 MOMENTS = [
     ("waiting for the first right-click", 0, 0.0),
     ("during step 1's dismissal", 1, 0.6),
@@ -38,20 +39,20 @@ class InterruptedSetupTest(EndToEndTest):
                     if os.path.exists(os.path.join(self.data_dir, name)):
                         os.remove(os.path.join(self.data_dir, name))
                 process, output = self.start_program()
-                output.wait_for(lambda line: line == "passing to check coords", 10, "the sweep")
-                self.wait_for_state(self.window_id(), "Normal", 5)
-                time.sleep(0.5)  # the step-1 listener is up right after the window is restored
+                output.wait_for(lambda line: line == "passing to check coords", PATIENCE, "the sweep")
+                self.wait_for_state(self.window_id(), "Normal", PATIENCE)
+                self.wait_for_listener(output, 1)
                 if earlier:
                     with open(finished, "wb") as f:
                         f.write(earlier)
                 if clicks >= 1:
                     self.right_click(marker)
                 if clicks == 2:
-                    time.sleep(3.0)  # the dismissal, then step 2 starts its own listener
+                    self.wait_for_listener(output, 2)
                     self.right_click(button)
                 time.sleep(delay)
                 process.kill()
-                self.assertEqual(process.wait(timeout=5), -signal.SIGKILL)
+                self.assertEqual(process.wait(timeout=PATIENCE), -signal.SIGKILL)
 
                 allowed = {earlier, whole}
                 if os.path.exists(finished):

@@ -50,8 +50,9 @@ class LifecycleTest(EndToEndTest):
         second, second_output = self.start_program()
         self.assertEqual(first.wait(timeout=PATIENCE), -signal.SIGKILL)
         second_output.wait_for(lambda line: line.startswith(f"Killing old process: PID {first.pid} (Created at "),
-                               5, "the kill line")
-        stamp, _ = second_output.wait_for(lambda line: line == "passing to check coords", 5, "the check after the kill")
+                               PATIENCE, "the kill line")
+        stamp, _ = second_output.wait_for(lambda line: line == "passing to check coords", PATIENCE,
+                                          "the check after the kill")
         time.sleep(1)
         self.assertIsNone(second.poll())
         self.assertIn("checking color", second_output.texts()[-6:] + ["checking color"])
@@ -66,10 +67,13 @@ class LifecycleTest(EndToEndTest):
                     os.remove(os.path.join(self.data_dir, "ClerivoCoordinates.tmp"))
                 process, output = self.start_program()
                 output.wait_for(lambda line: line.startswith("passing to check coords"), PATIENCE, "the sweep")
-                time.sleep(1.5)
+                if finished_file:
+                    output.wait_for(lambda line: line == "checking color", PATIENCE, "the watch")
+                else:
+                    self.wait_for_listener(output, 1)
                 window = self.window_id()
                 self.x("wmctrl", "-i", "-c", window)
-                self.assertEqual(process.wait(timeout=5), 0)
+                self.assertEqual(process.wait(timeout=PATIENCE), 0)
 
     def test_a_terminate_signal_ends_the_program_after_its_voice_prompt(self):
         # The guided setup's first prompt starts the audio; a logout (SIGTERM) still ends it.

@@ -7,7 +7,7 @@ import subprocess
 import threading
 import unittest
 
-from harness import BUILD_DIR, PATIENCE, EndToEndTest, Output, finished_file
+from harness import BUILD_DIR, PATIENCE, EndToEndTest, Output, finished_file, stamps
 
 NOTES_WINDOW = os.path.join(BUILD_DIR, "tests", "notes_window")
 LETTERS = "abcdefghijklmnopqrstuvwxyz"
@@ -23,17 +23,6 @@ class RestingHandTest(EndToEndTest):
         output.wait_for(lambda line: line == "checking color", PATIENCE, "the watch")
         return calls, button
 
-    @staticmethod
-    def lines(calls, prefix):
-        return [stamp for stamp, line in calls.lines if line.startswith(prefix)]
-
-    def assert_each_panel_double_clicked_once(self, calls):
-        clicks = self.lines(calls, "double-click")
-        panels = list(zip(self.lines(calls, "panel shown"), self.lines(calls, "panel hidden")))
-        for number, (shown, hidden) in enumerate(panels):
-            self.assertEqual(len([c for c in clicks if shown <= c <= hidden]), 1, f"panel {number} of {len(panels)}")
-        return panels
-
     def test_a_button_under_the_resting_pointer_is_double_clicked(self):
         calls, button = self.watch("--call-ms", "1500", "--panel-ms", "20000")
         # The pointer rests inside the button, 40 px left of the stored point, and goes back
@@ -41,7 +30,7 @@ class RestingHandTest(EndToEndTest):
         resting = (button[0] - 40, button[1])
         self.x("xdotool", "mousemove", str(resting[0]), str(resting[1]))
         for count in range(1, 7):
-            self.wait_until(lambda: len(self.lines(calls, "double-click")) >= count, f"double-click {count}")
+            self.wait_until(lambda: len(stamps(calls, "double-click")) >= count, f"double-click {count}")
             self.x("xdotool", "mousemove", str(resting[0]), str(resting[1]))
         panels = self.assert_each_panel_double_clicked_once(calls)
         self.assertGreaterEqual(len(panels), 6)
@@ -70,11 +59,11 @@ class RestingHandTest(EndToEndTest):
         typist = threading.Thread(target=type_notes)
         typist.start()
         try:
-            self.wait_until(lambda: len(self.lines(calls, "double-click")) >= 20, "20 double-clicks", timeout=180)
+            self.wait_until(lambda: len(stamps(calls, "double-click")) >= 20, "20 double-clicks", timeout=180)
         finally:
             stop.set()
             typist.join()
-        clicks = len(self.lines(calls, "double-click"))
+        clicks = len(stamps(calls, "double-click"))
 
         expected = "".join(typed)
         received = lambda: "".join(line[len("typed "):] for line in arrived.texts() if line.startswith("typed "))

@@ -8,7 +8,7 @@ import subprocess
 import time
 import unittest
 
-from harness import PATIENCE, EndToEndTest, finished_file
+from harness import PATIENCE, EndToEndTest, finished_file, panels, stamps
 
 # Where the hand moves: over the sample dialer, below its default button and clear of its logo.
 HAND_AREA = ((120, 380), (320, 500))
@@ -32,20 +32,8 @@ class SafeClicksTest(EndToEndTest):
                 found.append((stamp, int(words[2]), int(words[3]), words[5] == "1", words[7] == "1"))
         return found
 
-    @staticmethod
-    def panels(calls):
-        """(shown, hidden) arrival times of each panel that came and went."""
-        shown = [stamp for stamp, line in calls.lines if line.startswith("panel shown")]
-        hidden = [stamp for stamp, line in calls.lines if line.startswith("panel hidden")]
-        return list(zip(shown, hidden))
-
     def wait_for_panels(self, calls, count, timeout):
-        self.wait_until(lambda: len(self.panels(calls)) >= count, f"{count} panels", timeout)
-
-    def assert_each_panel_double_clicked_once(self, calls):
-        clicks = [stamp for stamp, line in calls.lines if line.startswith("double-click")]
-        for number, (shown, hidden) in enumerate(self.panels(calls)):
-            self.assertEqual(len([c for c in clicks if shown <= c <= hidden]), 1, f"panel {number}")
+        self.wait_until(lambda: len(panels(calls)) >= count, f"{count} panels", timeout)
 
     def test_a_panel_the_agent_picks_first_gets_no_press(self):
         calls = self.watch("--call-ms", "1500", "--pick-ms", "100-500")
@@ -67,7 +55,7 @@ class SafeClicksTest(EndToEndTest):
         hand.wait(timeout=180)
         time.sleep(1.0)
         presses = self.presses(calls)
-        self.assertGreaterEqual(len(self.panels(calls)), 8)
+        self.assertGreaterEqual(len(panels(calls)), 8)
         self.assertEqual([press for press in presses if not (press[3] and press[4])], [], "presses off the button")
         self.assert_each_panel_double_clicked_once(calls)
 
@@ -77,14 +65,13 @@ class SafeClicksTest(EndToEndTest):
         self.x("xdotool", "mousemove", str(hand[0]), str(hand[1]), "mousedown", "1")
         held = time.monotonic()
         # The first panel that comes while the button is held.
-        shown_since = lambda: [stamp for stamp, text in calls.lines if text.startswith("panel shown") and stamp > held]
+        shown_since = lambda: [stamp for stamp in stamps(calls, "panel shown") if stamp > held]
         self.wait_until(shown_since, "a panel while the button is held")
         shown = shown_since()[0]
         time.sleep(max(0.0, shown + 1.5 - time.monotonic()))
         released = time.monotonic()
         self.x("xdotool", "mouseup", "1")
-        self.wait_until(lambda: [s for s, l in calls.lines if l.startswith("double-click") and s > released],
-                        "the double-click")
+        self.wait_until(lambda: [s for s in stamps(calls, "double-click") if s > released], "the double-click")
         time.sleep(0.5)
         ours = [press for press in self.presses(calls) if (press[1], press[2]) != hand]
         self.assertEqual([press for press in ours if held <= press[0] <= released], [],
@@ -92,7 +79,7 @@ class SafeClicksTest(EndToEndTest):
         after = [press for press in ours if released < press[0]]
         self.assertEqual(len(after), 2, "one double-click after the release")
         self.assertTrue(all(press[3] and press[4] for press in after), after)
-        self.assertEqual(len([s for s, l in calls.lines if l.startswith("double-click") and s > held]), 1)
+        self.assertEqual(len([s for s in stamps(calls, "double-click") if s > held]), 1)
 
     def test_a_button_that_fades_into_its_hover_colour_is_still_clicked(self):
         calls = self.watch("--call-ms", "2000", "--panel-ms", "8000", "--fade-ms", "300")
@@ -100,7 +87,7 @@ class SafeClicksTest(EndToEndTest):
         self.assertEqual([press for press in self.presses(calls) if not (press[3] and press[4])], [])
         self.assert_each_panel_double_clicked_once(calls)
         # Each panel went at its double-click, not at its timeout.
-        for shown, hidden in self.panels(calls):
+        for shown, hidden in panels(calls):
             self.assertLess(hidden - shown, 6.0)
 
 

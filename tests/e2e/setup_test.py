@@ -4,7 +4,6 @@ voice prompts played, the coordinates file written, watching started; then a res
 import os
 import signal
 import struct
-import time
 import unittest
 
 from harness import PATIENCE, EndToEndTest, finished_file
@@ -31,16 +30,18 @@ class SetupTest(EndToEndTest):
 
         # Reset: the user brings the window back and presses "Reset Coordinates".
         self.bring_back(window)
+        before_reset = len(output.texts())
         self.press_reset(window)
         self.assertEqual(first.wait(timeout=PATIENCE), -signal.SIGKILL)
         self.assertFalse(os.path.exists(os.path.join(self.data_dir, "ClerivoCoordinates.tmp")))
-        output.wait_for(lambda line: line.startswith(f"Killing old process: PID {first.pid} "), 5, "the restart")
+        output.wait_for(lambda line: line.startswith(f"Killing old process: PID {first.pid} "), PATIENCE,
+                        "the restart")
         instances = self.program_instances()
         self.assertEqual(len(instances), 1)
         # The new instance asks for step 1 again: its window comes back up.
-        time.sleep(1.0)
-        self.assertEqual(self.window_state(self.window_id()), "Normal")
-        self.assertEqual(output.texts()[-1], "passing to check coords")
+        self.wait_for_listener(output, 1, after=before_reset)
+        self.wait_for_state(self.window_id(), "Normal", PATIENCE)
+        self.assertEqual(output.texts()[-2:], ["passing to check coords", "listening for step 1"])
 
 
 if __name__ == "__main__":

@@ -8,17 +8,13 @@ import subprocess
 import time
 import unittest
 
-from harness import NEVER_MATCHING, PATIENCE, EndToEndTest, finished_file
+from harness import NEVER_MATCHING, PATIENCE, EndToEndTest, finished_file, stamps
 
 # The statistics box's inside, from the client area's top-left corner: the right column's
 # lower end, above the "Reset Coordinates" strip.
 BOX = (745, 510, 240, 55)
 BOX_BACKGROUND = (0x18, 0x18, 0x25)
 ERROR_COLOUR = (0xf3, 0x8b, 0xa8)
-
-
-def stamps(output, prefix):
-    return [stamp for stamp, line in output.lines if line.startswith(prefix)]
 
 
 def today():
@@ -178,8 +174,7 @@ class StatisticsTest(EndToEndTest):
         said = [line for line in output.texts() if line.startswith("Statistics cannot be saved: ")]
         self.assertEqual(len(said), 1, said)
         self.assertTrue(said[0].endswith(": Read-only file system"), said)
-        time.sleep(0.5)
-        self.assertTrue(ERROR_COLOUR in self.console_pixels(window), "the line in the console, in its colour")
+        self.wait_until(lambda: ERROR_COLOUR in self.console_pixels(window), "the line in the console, in its colour")
         self.assertEqual(self.statistics(), {"day": today(), "checks": "5", "alerts": "1"})
         # Closed, the window's last write fails for the same reason and says nothing more.
         self.close(window)

@@ -5,11 +5,7 @@ import signal
 import time
 import unittest
 
-from harness import PATIENCE, EndToEndTest, finished_file
-
-
-def stamps(output, prefix):
-    return [stamp for stamp, line in output.lines if line.startswith(prefix)]
+from harness import PATIENCE, EndToEndTest, finished_file, stamps
 
 
 class WatchTest(EndToEndTest):
@@ -21,13 +17,10 @@ class WatchTest(EndToEndTest):
         # The first instance reaches the nesting limit and restarts; the new one ends it.
         self.assertEqual(first.wait(timeout=150), -signal.SIGKILL)
         restarted = time.monotonic()
-        output.wait_for(lambda line: line.startswith(f"Killing old process: PID {first.pid} "), 10, "the restart")
+        output.wait_for(lambda line: line.startswith(f"Killing old process: PID {first.pid} "), PATIENCE, "the restart")
         # Two more panels handled by the new instance.
-        deadline = time.monotonic() + PATIENCE
-        while time.monotonic() < deadline:
-            if len([s for s in stamps(calls, "double-click") if s > restarted]) >= 2:
-                break
-            time.sleep(0.2)
+        self.wait_until(lambda: len([s for s in stamps(calls, "double-click") if s > restarted]) >= 2,
+                        "two panels after the restart")
         time.sleep(0.5)
 
         shown = [(stamp, line.split()[-1] == "1") for stamp, line in calls.lines if line.startswith("panel shown")]

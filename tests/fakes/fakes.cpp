@@ -120,9 +120,10 @@ Lines doubleClickEvents(int x, int y) {
 }
 void FakeInput::pressEscape() { act("escape"); }
 
-void FakeListener::listen(const platform::ClickHandler& handler) {
+void FakeListener::listen(const platform::ClickHandler& handler, const platform::ListeningHandler& listening) {
     r_.add("listen");
     if (scripts.empty()) throw std::runtime_error("no clicks scripted");
+    listening();
     auto clicks = scripts.front();
     scripts.pop_front();
     for (const auto& click : clicks) {

@@ -116,11 +116,12 @@ struct Click {
 Lines clickEvents(int x, int y);
 Lines doubleClickEvents(int x, int y);
 
-// Feeds each listen() the next script of clicks; running out of clicks is an error.
+// Feeds each listen() the next script of clicks, once it has told that it listens; running
+// out of clicks is an error.
 class FakeListener : public platform::MouseListener {
 public:
     explicit FakeListener(Recorder& r) : r_(r) {}
-    void listen(const platform::ClickHandler& handler) override;
+    void listen(const platform::ClickHandler& handler, const platform::ListeningHandler& listening) override;
     std::deque<std::vector<Click>> scripts;
 
 private:

@@ -31,7 +31,8 @@ TEST_F(SetupTest, StepOneTakesOnlyARightPressAndWritesFourLines) {
     EXPECT_EQ(recorder.events,
               concat({{"log[success] Only 2 clicks needed for setup.",
                        "log[success] First, right-click the part of the dialer that doesn't change on or off a call.",
-                       "play 715528", "listen", "log[info] Right-click detected at: X=-12, Y=34",
+                       "play 715528", "listen", "out listening for step 1",
+                       "log[info] Right-click detected at: X=-12, Y=34",
                        "log[info] The Microphone Hover done"},
                       kDismissal,
                       {"log[info] The Disposition Away done", "stopped"}}));
@@ -68,9 +69,9 @@ TEST_F(SetupTest, AMissingAwayColourInStepTwoGivesElevenLinesThatLoadTheLastClic
     recorder.events.clear();
     calibration::getButton4();
 
-    EXPECT_EQ(Lines(recorder.events.begin(), recorder.events.begin() + 6),
+    EXPECT_EQ(Lines(recorder.events.begin(), recorder.events.begin() + 7),
               (Lines{"restore", "on top", "show dispo", "log[success] Last, right-click your Default Disposition Button.",
-                     "play 317812", "listen"}));
+                     "play 317812", "listen", "out listening for step 2"}));
     EXPECT_FALSE(std::filesystem::exists(dataDir() / "creatingCoords.tmp"));
     EXPECT_EQ(readFile(dataDir() / "ClerivoCoordinates.tmp"),
               "targetX3=1\r\ntargetY3=2\r\ncollectColor5=(200, 210, 220)\r\ncollectColor6=(30, 144, 255)\r\n"

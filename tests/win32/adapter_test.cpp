@@ -475,7 +475,6 @@ void say(const std::string& line) {
 
 int listenMode() {
     platform::win32::Win32MouseListener listener;
-    say("listening");
     listener.listen([](int x, int y, platform::MouseButton button, bool pressed) {
         const char* names[] = {"left", "middle", "right", "other"};
         say("click " + std::to_string(x) + " " + std::to_string(y) + " " + names[static_cast<int>(button)] +
@@ -485,7 +484,7 @@ int listenMode() {
             return platform::Listening::Continue;
         }
         return x < 50 && y < 50 ? platform::Listening::Stop : platform::Listening::Continue;
-    });
+    }, [] { say("listening"); });
     say("stopped");
     return 0;
 }

@@ -14,41 +14,29 @@ import subprocess
 import time
 import unittest
 
-from wine_desktop import (PROBE, PROGRAM, TESTS, TITLE, USER_NAME, WIN32_BUILD, WINDOWS_DATA_DIR, Output, WineTest,
-                          finished_file)
+from wine_desktop import (PATIENCE, PROBE, PROGRAM, TESTS, TITLE, USER_NAME, WIN32_BUILD, WINDOWS_DATA_DIR, Output,
+                          WineTest, finished_file, stamps)
 
 DIALER = os.path.join(TESTS, "sample_dialer.exe")
 
 
-def stamps(output, prefix):
-    return [stamp for stamp, line in output.lines if line.startswith(prefix)]
-
-
-def assert_each_panel_double_clicked_once(test, calls, at_least):
-    """Every panel that came and went was double-clicked exactly once, and no press landed off
-    the default button; gives the double-clicks."""
-    hidden = stamps(calls, "panel hidden")
+def assert_each_panel_answered(test, calls, at_least):
+    """Every panel that came and went was double-clicked exactly once, at least at_least
+    times in all, and no press landed off the default button; gives the double-clicks."""
+    test.assert_each_panel_double_clicked_once(calls)
+    test.assertEqual([line for line in calls.texts() if line.startswith("press")], [], "presses off the button")
     clicks = stamps(calls, "double-click")
     test.assertGreaterEqual(len(clicks), at_least)
-    for number, appeared in enumerate(stamps(calls, "panel shown")):
-        gone = next((h for h in hidden if h >= appeared), None)
-        if gone is not None:
-            test.assertEqual(len([c for c in clicks if appeared <= c <= gone]), 1, f"panel {number}")
-    test.assertEqual([line for line in calls.texts() if line.startswith("press")], [], "presses off the button")
     return clicks
 
 
-def answer_step_1(test, marker):
-    """Step 1 plays its prompt (the disk driver creates the audio file), then listens: the
-    right-click on the marker, as a user makes it; then step 2 brings the window back up and
-    listens."""
-    test.window_titled(TITLE, 10, minimised=False)
-    test.wait_until(lambda: os.path.exists(test.audio_file) and os.path.getsize(test.audio_file) > 0,
-                    "the first prompt")
-    time.sleep(1.0)
+def answer_step_1(test, output, marker):
+    """Once step 1 listens (after its prompt), the right-click on the marker, as a user makes
+    it; then step 2 brings the window back up and listens."""
+    test.window_titled(TITLE, PATIENCE, minimised=False)
+    test.wait_for_listener(output, 1)
     test.right_click(marker)
-    test.wait_until(lambda: len(test.file_lines("creatingCoords.tmp")) == 4, "step 1 to finish")
-    time.sleep(1.5)
+    test.wait_for_listener(output, 2)
 
 
 @unittest.skipUnless(os.path.exists(PROGRAM) and os.path.exists(DIALER), "no Windows build")
@@ -73,7 +61,7 @@ class ProgramTest(WineTest):
         output.wait_for(lambda line: line == "passing to check coords", 20, "the sweep")
         self.assertRegex(output.texts()[0], r"^Newest process found: PID \d+ \(Created at ")
 
-        answer_step_1(self, marker)
+        answer_step_1(self, output, marker)
         self.screenshot(os.path.join(WIN32_BUILD, "windows-desktop.png"))  # the README's picture
         self.right_click(button)
         calls.wait_for(lambda line: line.startswith("double-click"), 15, "the open panel double-clicked")
@@ -117,7 +105,7 @@ class ProgramTest(WineTest):
 
         # Every panel double-clicked exactly once, and not one press between panels.
         time.sleep(0.5)
-        clicks = assert_each_panel_double_clicked_once(self, calls, at_least=6)
+        clicks = assert_each_panel_answered(self, calls, at_least=6)
         self.assertEqual(len(clicks), len(stamps(calls, "panel hidden")))  # no panel went unanswered
 
         # Reset: the agent brings the window back and clicks "Reset Coordinates".
@@ -125,6 +113,7 @@ class ProgramTest(WineTest):
         window = self.window_titled(TITLE, 5, minimised=False)
         time.sleep(1.5)  # "Reset Coordinates" takes a press once the window has been shown a second
         x, y, width, height = window.client
+        before_reset = len(output.texts())
         self.x("xdotool", "mousemove", str(x + width // 2), str(y + height - 12), "click", "1")
         self.wait_until(lambda: not os.path.exists(os.path.join(self.data_dir, "ClerivoCoordinates.tmp")),
                         "the coordinates file deleted")
@@ -141,8 +130,8 @@ class ProgramTest(WineTest):
         dialer.wait()
         _, _, marker_now, _ = self.start_dialer("steady")
         self.assertEqual(marker_now, marker)
-        self.window_titled(TITLE, 15, minimised=False)
-        time.sleep(2.0)
+        self.window_titled(TITLE, PATIENCE, minimised=False)
+        self.wait_for_listener(output, 1, after=before_reset)
         self.right_click(marker)
         self.wait_until(lambda: len(self.file_lines("creatingCoords.tmp")) >= 3, "step 1 again")
         self.assertEqual(self.file_lines("creatingCoords.tmp")[:3],
@@ -164,7 +153,7 @@ class ProgramTest(WineTest):
             f.write("\n".join(steps) + "\n")
         self._start(["xdotool", script], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).wait(timeout=120)
         time.sleep(1.0)
-        assert_each_panel_double_clicked_once(self, calls, at_least=4)
+        assert_each_panel_answered(self, calls, at_least=4)
 
     def test_a_failed_start_is_written_to_the_data_directory(self):
         # The icon file cannot be written where a directory of its name stands.
@@ -211,16 +200,14 @@ class AgentDesktopTest(WineTest):
         self.window_titled(TITLE, minimised=False)
         output.wait_for(lambda line: line == "passing to check coords", 20, "the sweep")
 
-        # Step 1 listens once its prompt has played; a script's right-click on the marker
-        # leaves the step waiting, the agent's own is taken.
-        self.wait_until(lambda: os.path.exists(self.audio_file) and os.path.getsize(self.audio_file) > 0,
-                        "the first prompt")
-        time.sleep(1.0)
+        # Once step 1 listens, a script's right-click on the marker leaves the step waiting,
+        # the agent's own is taken.
+        self.wait_for_listener(output, 1)
         injected = self.run_wine("wine", PROBE, "right-click", str(marker[0]), str(marker[1]))
         self.assertEqual(injected.returncode, 0)
         time.sleep(2.0)
         self.assertEqual(self.file_lines("creatingCoords.tmp"), [])
-        answer_step_1(self, marker)
+        answer_step_1(self, output, marker)
         self.right_click(button)
         calls.wait_for(lambda line: line.startswith("double-click"), 15, "the open panel double-clicked")
         with open(os.path.join(self.data_dir, "ClerivoCoordinates.tmp"), "rb") as f:
@@ -229,8 +216,8 @@ class AgentDesktopTest(WineTest):
         # Three more panels, each double-clicked once, and no press anywhere else.
         self.wait_until(lambda: len(stamps(calls, "panel hidden")) >= 4, "three more panels", 90)
         time.sleep(0.5)
-        assert_each_panel_double_clicked_once(self, calls, at_least=4)
-        self.assertEqual(len(stamps(calls, "double-click")), len(stamps(calls, "panel hidden")))
+        clicks = assert_each_panel_answered(self, calls, at_least=4)
+        self.assertEqual(len(clicks), len(stamps(calls, "panel hidden")))
 
 
 @unittest.skipUnless(os.path.exists(PROGRAM) and os.path.exists(DIALER), "no Windows build")
@@ -256,7 +243,7 @@ class ScaledDesktopTest(WineTest):
                              f"the window {window.frame} covers the dialer's point {point}")
         output.wait_for(lambda line: line == "passing to check coords", 20, "the sweep")
 
-        answer_step_1(self, marker)
+        answer_step_1(self, output, marker)
         self.right_click(button)
         calls.wait_for(lambda line: line.startswith("double-click"), 15, "the open panel double-clicked")
         with open(os.path.join(self.data_dir, "ClerivoCoordinates.tmp"), "rb") as f:
@@ -265,10 +252,7 @@ class ScaledDesktopTest(WineTest):
         # Three more panels, each double-clicked once, and no press anywhere else.
         self.wait_until(lambda: len(stamps(calls, "panel hidden")) >= 4, "three more panels", 90)
         time.sleep(0.5)
-        shown, hidden, clicks = stamps(calls, "panel shown"), stamps(calls, "panel hidden"), stamps(calls, "double-click")
-        for number, (appeared, gone) in enumerate(zip(shown, hidden)):
-            self.assertEqual(len([c for c in clicks if appeared <= c <= gone]), 1, f"panel {number}")
-        self.assertEqual([line for line in calls.texts() if line.startswith("press")], [])
+        assert_each_panel_answered(self, calls, at_least=0)
 
 
 if __name__ == "__main__":

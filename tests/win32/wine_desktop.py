@@ -19,7 +19,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
 
-from harness import EndToEndTest, Output, descendants, finished_file, process_state  # noqa: E402,F401
+from harness import PATIENCE, EndToEndTest, Output, descendants, finished_file, process_state, stamps  # noqa: E402,F401
 
 WIN32_BUILD = os.environ.get("CLERIVO_WIN32_BUILD_DIR", "")
 TESTS = os.path.join(WIN32_BUILD, "tests")

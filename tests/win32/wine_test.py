@@ -25,7 +25,7 @@ class AdapterTest(WineTest):
         listening = self.wine(ADAPTER_TESTS, "listen")
         heard = Output(listening.stdout)
         heard.wait_for(lambda line: line == "listening", 30, "the listener")
-        # Clicked until the hook, which is set up after that line, hears a click.
+        # Clicked until the hook hears a click, which marks where this test's clicks begin.
         probe = "click 900 700 left release"
         for _ in range(100):
             self.x("xdotool", "mousemove", "900", "700", "click", "1")

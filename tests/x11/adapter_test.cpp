@@ -488,16 +488,23 @@ TEST_F(X11AdapterTest, TheListenerSeesEveryClickWithoutTakingItAndStopsFromItsHa
         run("xdotool mousemove 5 6 click 3");
     });
     platform::x11::X11MouseListener listener;
-    listener.listen([&](int x, int y, MouseButton button, bool pressed) {
-        if (probe.isProbe(x, y)) {
-            probe.heard();
-            return platform::Listening::Continue;
-        }
-        seen.push_back({x, y, button, pressed});
-        if (button == MouseButton::Right && pressed && seen.size() < 5) std::this_thread::sleep_for(1820ms);
-        return (x == 5 && y == 6 && !pressed) ? platform::Listening::Stop : platform::Listening::Continue;
-    });
+    int toldListening = 0;
+    bool probeHeardFirst = false;
+    listener.listen(
+        [&](int x, int y, MouseButton button, bool pressed) {
+            if (probe.isProbe(x, y)) {
+                probeHeardFirst = probeHeardFirst || toldListening == 1;
+                probe.heard();
+                return platform::Listening::Continue;
+            }
+            seen.push_back({x, y, button, pressed});
+            if (button == MouseButton::Right && pressed && seen.size() < 5) std::this_thread::sleep_for(1820ms);
+            return (x == 5 && y == 6 && !pressed) ? platform::Listening::Stop : platform::Listening::Continue;
+        },
+        [&] { ++toldListening; });
     clicker.join();
+    EXPECT_EQ(toldListening, 1);
+    EXPECT_TRUE(probeHeardFirst) << "the listener told that it listens only after it heard a click";
     ASSERT_EQ(seen.size(), 6u);
     EXPECT_EQ(seen[0].button, MouseButton::Left);
     EXPECT_TRUE(seen[0].pressed);
@@ -524,7 +531,7 @@ TEST_F(X11AdapterTest, AnErrorInTheHandlerReachesTheWaitingThread) {
     EXPECT_THROW(listener.listen([&](int, int, MouseButton, bool) -> platform::Listening {
         probe.heard();
         throw std::runtime_error("cannot write creatingCoords.tmp");
-    }),
+    }, [] {}),
                  std::runtime_error);
     clicker.join();
 }
