@@ -241,9 +241,9 @@ void buttonStep(bool logBeforeMove, Step markerStepBack) {
     NestingLevel level;
     const int x = calibration::wholeNumber(calibration::targetX4, "targetX4");
     const int y = calibration::wholeNumber(calibration::targetY4, "targetY4");
-    if (detect_color_at_pixel3(x, y, calibration::valueOf(calibration::collectColor8, "collectColor8"),
-                               calibration::collectColor7) &&
-        pressesReach(x, y)) {
+    const bool shows = detect_color_at_pixel3(
+        x, y, calibration::valueOf(calibration::collectColor8, "collectColor8"), calibration::collectColor7);
+    if (shows && pressesReach(x, y)) {
         platform::window().minimise();
         pause(0.2);
         if (logBeforeMove) platform::window().log("Default Button Selected", "success");
@@ -255,7 +255,7 @@ void buttonStep(bool logBeforeMove, Step markerStepBack) {
         pause(0.2);
         if (!logBeforeMove && clicked) platform::window().log("Default Button Selected", "success");
     } else {
-        if (unreachableReasonSaid.empty()) platform::window().log("Default Button Not Visible", "info");
+        if (!shows) platform::window().log("Default Button Not Visible", "info");
         pause(0.3);
     }
     markerStepBack();

@@ -30,6 +30,20 @@ def assert_each_panel_answered(test, calls, at_least):
     return clicks
 
 
+def set_up_and_watch_three_panels(test, output, calls, marker, button, at_least):
+    """Answers the setup on the marker and the button of a dialer whose panel is open, checks the
+    file it leaves, and watches three more panels, each double-clicked once and no press
+    anywhere else; gives the double-clicks."""
+    answer_step_1(test, output, marker)
+    test.right_click(button)
+    calls.wait_for(lambda line: line.startswith("double-click"), 15, "the open panel double-clicked")
+    with open(os.path.join(test.data_dir, "ClerivoCoordinates.tmp"), "rb") as f:
+        test.assertEqual(f.read(), finished_file(marker, button).encode())
+    test.wait_until(lambda: len(stamps(calls, "panel hidden")) >= 4, "three more panels", 90)
+    time.sleep(0.5)
+    return assert_each_panel_answered(test, calls, at_least=at_least)
+
+
 def answer_step_1(test, output, marker):
     """Once step 1 listens (after its prompt), the right-click on the marker, as a user makes
     it; then step 2 brings the window back up and listens."""
@@ -207,16 +221,7 @@ class AgentDesktopTest(WineTest):
         self.assertEqual(injected.returncode, 0)
         time.sleep(2.0)
         self.assertEqual(self.file_lines("creatingCoords.tmp"), [])
-        answer_step_1(self, output, marker)
-        self.right_click(button)
-        calls.wait_for(lambda line: line.startswith("double-click"), 15, "the open panel double-clicked")
-        with open(os.path.join(self.data_dir, "ClerivoCoordinates.tmp"), "rb") as f:
-            self.assertEqual(f.read(), finished_file(marker, button).encode())
-
-        # Three more panels, each double-clicked once, and no press anywhere else.
-        self.wait_until(lambda: len(stamps(calls, "panel hidden")) >= 4, "three more panels", 90)
-        time.sleep(0.5)
-        clicks = assert_each_panel_answered(self, calls, at_least=4)
+        clicks = set_up_and_watch_three_panels(self, output, calls, marker, button, at_least=4)
         self.assertEqual(len(clicks), len(stamps(calls, "panel hidden")))
 
 
@@ -243,16 +248,7 @@ class ScaledDesktopTest(WineTest):
                              f"the window {window.frame} covers the dialer's point {point}")
         output.wait_for(lambda line: line == "passing to check coords", 20, "the sweep")
 
-        answer_step_1(self, output, marker)
-        self.right_click(button)
-        calls.wait_for(lambda line: line.startswith("double-click"), 15, "the open panel double-clicked")
-        with open(os.path.join(self.data_dir, "ClerivoCoordinates.tmp"), "rb") as f:
-            self.assertEqual(f.read(), finished_file(marker, button).encode())
-
-        # Three more panels, each double-clicked once, and no press anywhere else.
-        self.wait_until(lambda: len(stamps(calls, "panel hidden")) >= 4, "three more panels", 90)
-        time.sleep(0.5)
-        assert_each_panel_answered(self, calls, at_least=0)
+        set_up_and_watch_three_panels(self, output, calls, marker, button, at_least=0)
 
 
 if __name__ == "__main__":
