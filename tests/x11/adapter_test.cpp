@@ -13,6 +13,7 @@
 #include <X11/keysym.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -232,8 +233,13 @@ public:
     OwnXvfb(int width, int height, int depth) {
         int announce[2];
         EXPECT_EQ(::pipe(announce), 0);
+        const pid_t test = ::getpid();
         pid_ = ::fork();
         if (pid_ == 0) {
+            // Ended with the test binary even when it ends without destructors (a lost display
+            // or a sanitizer's report ends it at once).
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (::getppid() != test) ::_exit(127);
             ::close(announce[0]);
             // Quiet: it says aloud each display number it finds taken.
             const int quiet = ::open("/dev/null", O_WRONLY);
@@ -246,10 +252,13 @@ public:
             ::_exit(127);
         }
         ::close(announce[1]);
-        char number[16] = {};
-        const ssize_t got = ::read(announce[0], number, sizeof number - 1);
+        // Xvfb writes the number and its newline in two writes, and ends when the second
+        // finds the pipe closed: read up to the newline.
+        std::string number;
+        char c = 0;
+        while (number.size() < 16 && ::read(announce[0], &c, 1) == 1 && c != '\n') number += c;
         ::close(announce[0]);
-        if (got > 0) name_ = ":" + std::string(number, std::strcspn(number, "\n"));
+        if (c == '\n' && !number.empty()) name_ = ":" + number;
     }
     ~OwnXvfb() {
         ::kill(pid_, SIGTERM);
