@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs a command with DISPLAY set to a fresh Xvfb (1920x1080, 24 bits) with openbox as its
 # window manager, then ends both by their process ids. Xvfb picks a free display number
-# itself (-displayfd), so runs side by side never share a display.
+# itself (-displayfd), so runs side by side never share a display; -noreset, since a reset
+# after the readiness check's client leaves would refuse openbox.
 # With --xorg first: Xorg with the dummy driver (tests/xorg-dummy.conf) instead, a 3840x1080
 # screen that RandR can resize and split into monitors; the command finds
 # CLERIVO_XORG_DUMMY=1 set. Where Xorg cannot start, exits 77 (skipped) saying why.
@@ -21,7 +22,7 @@ if [ "$server" = Xorg ]; then
     Xorg -displayfd 3 -config "$here/xorg-dummy.conf" -noreset -nolisten tcp -logfile "$log" \
         3> "$announce" > /dev/null 2>&1 &
 else
-    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3> "$announce" > /dev/null 2>&1 &
+    Xvfb -displayfd 3 -screen 0 1920x1080x24 -noreset -nolisten tcp 3> "$announce" > /dev/null 2>&1 &
 fi
 xserver=$!
 openbox_pid=""

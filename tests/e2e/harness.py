@@ -235,10 +235,13 @@ class EndToEndTest(unittest.TestCase):
 
     def _start_x_server(self, *screen):
         """Starts Xvfb on a display number it picks itself, so that runs side by side never
-        share one; gives the process and the display's name."""
+        share one; gives the process and the display's name. Without -noreset Xvfb resets
+        when its last client leaves and refuses the clients that come meanwhile: openbox,
+        started right after the readiness check's client has left, failed so on a loaded
+        machine."""
         server, display = self._announced_server(["Xvfb", "-screen", "0",
                                                   *(screen or (self.screen or f"{self.screen_size}x24",)),
-                                                  *self.x_server_args, "-nolisten", "tcp"])
+                                                  *self.x_server_args, "-noreset", "-nolisten", "tcp"])
         if display is None:
             raise RuntimeError("Xvfb did not start")
         return server, display

@@ -247,7 +247,7 @@ public:
             ::dup2(quiet, STDERR_FILENO);
             const std::string fd = std::to_string(announce[1]);
             const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-noreset", "-nolisten", "tcp",
                      static_cast<char*>(nullptr));
             ::_exit(127);
         }
