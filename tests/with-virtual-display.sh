@@ -55,7 +55,15 @@ for _ in $(seq 1 100); do
 done
 DISPLAY=$display openbox > /dev/null 2>&1 &
 openbox_pid=$!
-sleep 0.5
+# Openbox names its check window on the root once it manages the screen.
+for _ in $(seq 1 600); do
+    DISPLAY=$display xprop -root _NET_SUPPORTING_WM_CHECK 2> /dev/null | grep -q "window id" && break
+    if ! kill -0 "$openbox_pid" 2> /dev/null; then
+        echo "openbox ended before it managed $display" >&2
+        exit 1
+    fi
+    sleep 0.1
+done
 
 export DISPLAY=$display
 [ "$server" = Xorg ] && export CLERIVO_XORG_DUMMY=1
