@@ -94,7 +94,7 @@ class QuietRestartTest(Restarts, EndToEndTest):
         self.assertGreaterEqual(len(self.kills(output)), 3, output.texts()[-10:])
         self.assertEqual(seen_viewable, [], "Clerivo's window was on screen during a restart")
         received = lambda: [line for line in presses.texts() if line.startswith("press ")]
-        self.wait_until(lambda: len(received()) >= sent, f"{sent} presses in the agent's window", timeout=10)
+        self.wait_until(lambda: len(received()) >= sent, f"{sent} presses in the agent's window")
         self.assertEqual(len(received()), sent)
         self.assertEqual(len(self.program_instances()), 1)
 

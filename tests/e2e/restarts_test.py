@@ -32,7 +32,7 @@ class RestartsTest(EndToEndTest):
         # the one that waited.
         shutil.rmtree(icon)
         self.assertEqual(first.wait(timeout=PATIENCE), -signal.SIGKILL, self.errors.texts()[-5:])
-        output.wait_for(lambda line: line.startswith(f"Killing old process: PID {first.pid} "), 10, "the restart")
+        output.wait_for(lambda line: line.startswith(f"Killing old process: PID {first.pid} "), PATIENCE, "the restart")
 
         stamps = failed()
         self.assertEqual(len(stamps), 4, self.errors.texts())

@@ -5,7 +5,7 @@ goes on by itself once the screen holds the point again."""
 import time
 import unittest
 
-from harness import EndToEndTest, finished_file
+from harness import PATIENCE, EndToEndTest, finished_file
 
 WARNING_COLOUR = (0xff, 0x00, 0x00)
 
@@ -15,7 +15,7 @@ class UnshownPointTest(EndToEndTest):
         dialer, calls, marker, _ = self.start_dialer("steady")
         self.write_finished_file(finished_file(marker, (2500, 300)))
         first, output = self.start_program()
-        output.wait_for(lambda line: line == "checking color", 60, "the watch")
+        output.wait_for(lambda line: line == "checking color", PATIENCE, "the watch")
         time.sleep(60)
         self.assertIsNone(first.poll(), "the first instance still watches")
         self.assertEqual(self.program_instances(), [first.pid], "no other instance was started")
@@ -43,7 +43,7 @@ class ShrunkScreenTest(EndToEndTest):
         self.assertGreater(marker[0], 1920)
         self.write_finished_file(finished_file(marker, button))
         _, output = self.start_program()
-        calls.wait_for(lambda line: line.startswith("double-click"), 60, "a first double-click")
+        calls.wait_for(lambda line: line.startswith("double-click"), PATIENCE, "a first double-click")
         self.x("xrandr", "-s", "1920x1080")
         shrunk = time.monotonic()
         time.sleep(8)

@@ -15,7 +15,7 @@ import tempfile
 import unittest
 import zipfile
 
-from wine_desktop import TITLE, USER_NAME, WIN32_BUILD, WineTest, windows_path
+from wine_desktop import PATIENCE, TITLE, USER_NAME, WIN32_BUILD, WineTest, windows_path
 
 SOURCE = os.path.join(os.path.dirname(__file__), "..", "..")
 VERSION = os.environ.get("CLERIVO_VERSION", "")
@@ -184,7 +184,7 @@ class WindowsInstallerTest(WineTest):
         self.assertEqual(names, [APP_USER_MODEL_ID])
         for pid in self.program_instances():
             os.kill(pid, 9)
-        started.wait(timeout=10)
+        started.wait(timeout=PATIENCE)
 
     def test_per_user_install_run_upgrade_and_removal(self):
         # Marked as needing no elevation: word count 10 is compressed (2) + no elevation (8).

@@ -36,7 +36,7 @@ def set_up_and_watch_three_panels(test, output, calls, marker, button, at_least)
     anywhere else; gives the double-clicks."""
     answer_step_1(test, output, marker)
     test.right_click(button)
-    calls.wait_for(lambda line: line.startswith("double-click"), 15, "the open panel double-clicked")
+    calls.wait_for(lambda line: line.startswith("double-click"), PATIENCE, "the open panel double-clicked")
     with open(os.path.join(test.data_dir, "ClerivoCoordinates.tmp"), "rb") as f:
         test.assertEqual(f.read(), finished_file(marker, button).encode())
     test.wait_until(lambda: len(stamps(calls, "panel hidden")) >= 4, "three more panels", 90)
@@ -72,13 +72,13 @@ class ProgramTest(WineTest):
         self.assertEqual(window.client[2:], (1000, 600))
         left, top, right, _ = window.frame
         self.assertEqual((left + right, top), (1920, 1080 // 2 - 300))  # centred across; its top as placed
-        output.wait_for(lambda line: line == "passing to check coords", 20, "the sweep")
+        output.wait_for(lambda line: line == "passing to check coords", PATIENCE, "the sweep")
         self.assertRegex(output.texts()[0], r"^Newest process found: PID \d+ \(Created at ")
 
         answer_step_1(self, output, marker)
         self.screenshot(os.path.join(WIN32_BUILD, "windows-desktop.png"))  # the README's picture
         self.right_click(button)
-        calls.wait_for(lambda line: line.startswith("double-click"), 15, "the open panel double-clicked")
+        calls.wait_for(lambda line: line.startswith("double-click"), PATIENCE, "the open panel double-clicked")
 
         with open(os.path.join(self.data_dir, "ClerivoCoordinates.tmp"), "rb") as f:
             self.assertEqual(f.read(), finished_file(marker, button).encode())
@@ -97,7 +97,7 @@ class ProgramTest(WineTest):
         # handed on minimised, is never on screen.
         watching_shown = self.wine(PROBE, "shown", "Clerivo - ")
         shown = Output(watching_shown.stdout)
-        shown.wait_for(lambda line: line == "ready", 20, "the probe")
+        shown.wait_for(lambda line: line == "ready", PATIENCE, "the probe")
         # Wine's server hands the exit code 9 of TerminateProcess to the Unix process when all
         # its threads stop in time, and ends it with SIGKILL when one does not; the code
         # itself is checked on the Windows side by the adapter tests.
@@ -188,9 +188,9 @@ class ProgramTest(WineTest):
         self.run_wine("wine", PROBE, "restore", "Sample Dialer")
         following = self.wine(PROBE, "foreground")
         foreground = Output(following.stdout)
-        foreground.wait_for(lambda line: line == "foreground Sample Dialer", 20, "the dialer in front")
+        foreground.wait_for(lambda line: line == "foreground Sample Dialer", PATIENCE, "the dialer in front")
         _, output = self.start_program()
-        output.wait_for(lambda line: line == "checking color", 30, "watching")
+        output.wait_for(lambda line: line == "checking color", PATIENCE, "watching")
         self.assertTrue(self.window_titled(TITLE, 5).minimised)
         time.sleep(0.5)
         self.assertEqual(foreground.texts(), ["foreground Sample Dialer"])
@@ -212,7 +212,7 @@ class AgentDesktopTest(WineTest):
                                                           "--panel-ms", "6000")
         _, output = self.start_program()
         self.window_titled(TITLE, minimised=False)
-        output.wait_for(lambda line: line == "passing to check coords", 20, "the sweep")
+        output.wait_for(lambda line: line == "passing to check coords", PATIENCE, "the sweep")
 
         # Once step 1 listens, a script's right-click on the marker leaves the step waiting,
         # the agent's own is taken.
@@ -246,7 +246,7 @@ class ScaledDesktopTest(WineTest):
         for point in (marker, button):
             self.assertFalse(left <= point[0] < right and top <= point[1] < bottom,
                              f"the window {window.frame} covers the dialer's point {point}")
-        output.wait_for(lambda line: line == "passing to check coords", 20, "the sweep")
+        output.wait_for(lambda line: line == "passing to check coords", PATIENCE, "the sweep")
 
         set_up_and_watch_three_panels(self, output, calls, marker, button, at_least=0)
 
