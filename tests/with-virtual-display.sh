@@ -2,7 +2,7 @@
 # Runs a command with DISPLAY set to a fresh Xvfb (1920x1080, 24 bits) with openbox as its
 # window manager, then ends both by their process ids. Xvfb picks a free display number
 # itself (-displayfd), so runs side by side never share a display; -noreset, since a reset
-# after the readiness check's client leaves would refuse openbox.
+# after an early client leaves would refuse openbox.
 # With --xorg first: Xorg with the dummy driver (tests/xorg-dummy.conf) instead, a 3840x1080
 # screen that RandR can resize and split into monitors; the command finds
 # CLERIVO_XORG_DUMMY=1 set. Where Xorg cannot start, exits 77 (skipped) saying why.
@@ -48,22 +48,21 @@ if [ ! -s "$announce" ]; then
     echo "$server did not start" >&2
     exit 1
 fi
+# Announced right before the server takes its first client.
 display=":$(head -n1 "$announce")"
-for _ in $(seq 1 100); do
-    DISPLAY=$display xdpyinfo > /dev/null 2>&1 && break
-    sleep 0.1
-done
 DISPLAY=$display openbox > /dev/null 2>&1 &
 openbox_pid=$!
 # Openbox names its check window on the root once it manages the screen.
+managed=""
 for _ in $(seq 1 600); do
-    DISPLAY=$display xprop -root _NET_SUPPORTING_WM_CHECK 2> /dev/null | grep -q "window id" && break
-    if ! kill -0 "$openbox_pid" 2> /dev/null; then
-        echo "openbox ended before it managed $display" >&2
-        exit 1
-    fi
+    DISPLAY=$display xprop -root _NET_SUPPORTING_WM_CHECK 2> /dev/null | grep -q "window id" && managed=1 && break
+    kill -0 "$openbox_pid" 2> /dev/null || break
     sleep 0.1
 done
+if [ -z "$managed" ]; then
+    echo "openbox did not manage $display" >&2
+    exit 1
+fi
 
 export DISPLAY=$display
 [ "$server" = Xorg ] && export CLERIVO_XORG_DUMMY=1

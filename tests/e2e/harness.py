@@ -190,7 +190,6 @@ class EndToEndTest(unittest.TestCase):
         self.env["DISPLAY"] = self.display
         self.bus, self.env["DBUS_SESSION_BUS_ADDRESS"] = self._start_session_bus()
         if not self.use_current_display:
-            self._wait_for_display()
             self.before_window_manager()
             self._start(["openbox"])
             # Openbox names its check window on the root once it manages the screen.
@@ -237,8 +236,7 @@ class EndToEndTest(unittest.TestCase):
         """Starts Xvfb on a display number it picks itself, so that runs side by side never
         share one; gives the process and the display's name. Without -noreset Xvfb resets
         when its last client leaves and refuses the clients that come meanwhile: openbox,
-        started right after the readiness check's client has left, failed so on a loaded
-        machine."""
+        started right after a first client had left, failed so on a loaded machine."""
         server, display = self._announced_server(["Xvfb", "-screen", "0",
                                                   *(screen or (self.screen or f"{self.screen_size}x24",)),
                                                   *self.x_server_args, "-noreset", "-nolisten", "tcp"])
@@ -263,8 +261,9 @@ class EndToEndTest(unittest.TestCase):
         return server, display
 
     def _announced_server(self, command):
-        """Starts an X server that announces its display number (-displayfd); gives the
-        process and the display's name, or None for the name when it ended first."""
+        """Starts an X server that announces its display number (-displayfd), which it does
+        right before it takes its first client; gives the process and the display's name, or
+        None for the name when it ended first."""
         read_end, write_end = os.pipe()
         server = self._start([command[0], "-displayfd", str(write_end), *command[1:]], pass_fds=(write_end,),
                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -290,13 +289,6 @@ class EndToEndTest(unittest.TestCase):
         if not address:
             raise RuntimeError("dbus-daemon did not start")
         return bus, address
-
-    def _wait_for_display(self):
-        for _ in range(100):
-            if subprocess.run(["xdpyinfo"], env=self.env, capture_output=True).returncode == 0:
-                return
-            time.sleep(0.1)
-        raise RuntimeError("Xvfb did not start")
 
     # --- the programs -----------------------------------------------------------------
 
