@@ -76,8 +76,18 @@ class RestingHandTest(EndToEndTest):
         self.assertLessEqual(lost, clicks, f"{lost} of {len(expected)} keys lost over {clicks} double-clicks")
         self.assertGreater(len(expected), 1000)
 
-        # Each time the keyboard went, it came back, and it is with the notes window now.
-        changes = [(stamp, line) for stamp, line in arrived.lines if line in ("active", "inactive")]
+        # Each time the keyboard went, it came back, and it is with the notes window now. The
+        # dialer still shows panels, so a double-click may have the keyboard at any one moment:
+        # the changes are read when the last of them is a return and the notes window has the
+        # keyboard after it.
+        changes = []
+
+        def keyboard_home():
+            changes[:] = [(stamp, line) for stamp, line in arrived.lines if line in ("active", "inactive")]
+            return ((not changes or changes[-1][1] == "active")
+                    and self.x("xdotool", "getwindowfocus", "getwindowname").strip() == "Call Notes")
+
+        self.wait_until(keyboard_home, "the keyboard back with the notes window between double-clicks")
         away = [stamp for stamp, line in changes if line == "inactive"]
         back = [stamp for stamp, line in changes if line == "active"]
         self.assertGreaterEqual(len(back), len(away), changes)
@@ -85,7 +95,6 @@ class RestingHandTest(EndToEndTest):
             came = min((stamp for stamp in back if stamp >= went), default=None)
             self.assertIsNotNone(came, f"the keyboard never came back after {went}")
             self.assertLess(came - went, 1.0)
-        self.assertEqual(self.x("xdotool", "getwindowfocus", "getwindowname").strip(), "Call Notes")
         self.assert_each_panel_double_clicked_once(calls)
 
 
