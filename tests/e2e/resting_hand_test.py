@@ -63,17 +63,19 @@ class RestingHandTest(EndToEndTest):
         finally:
             stop.set()
             typist.join()
-        clicks = len(stamps(calls, "double-click"))
 
         expected = "".join(typed)
         received = lambda: "".join(line[len("typed "):] for line in arrived.texts() if line.startswith("typed "))
-        self.wait_until(lambda: len(received()) >= len(expected) - clicks, "the last keys", timeout=30)
-        got = received()
-        # What arrived is what was typed, less a few keys that went to the dialer.
-        rest = iter(expected)
-        self.assertTrue(all(key in rest for key in got), "keys arrived out of order or garbled")
-        lost = len(expected) - len(got)
-        self.assertLessEqual(lost, clicks, f"{lost} of {len(expected)} keys lost over {clicks} double-clicks")
+        at_dialer = lambda: "".join(line.split(" ", 2)[2] for line in calls.texts() if line.startswith("typed "))
+        self.wait_until(lambda: len(received()) + len(at_dialer()) >= len(expected), "the last keys", timeout=30)
+        got, went = received(), at_dialer()
+        # What arrived is what was typed, in order, less the keys that went to the dialer while a
+        # double-click had the keyboard; none went anywhere else.
+        for keys in (got, went):
+            rest = iter(expected)
+            self.assertTrue(all(key in rest for key in keys), "keys arrived out of order or garbled")
+        self.assertEqual(len(got) + len(went), len(expected),
+                         f"{len(expected)} keys typed, {len(got)} in the notes window, {len(went)} in the dialer")
         self.assertGreater(len(expected), 1000)
 
         # Each time the keyboard went, it came back, and it is with the notes window now. The
@@ -87,7 +89,11 @@ class RestingHandTest(EndToEndTest):
             return ((not changes or changes[-1][1] == "active")
                     and self.x("xdotool", "getwindowfocus", "getwindowname").strip() == "Call Notes")
 
-        self.wait_until(keyboard_home, "the keyboard back with the notes window between double-clicks")
+        try:
+            self.wait_until(keyboard_home, "the keyboard back with the notes window between double-clicks")
+        except AssertionError as timeout:
+            self.fail(f"{timeout}; the keyboard is with "
+                      f"{self.x('xdotool', 'getwindowfocus', 'getwindowname').strip()!r}; last changes {changes[-4:]}")
         away = [stamp for stamp, line in changes if line == "inactive"]
         back = [stamp for stamp, line in changes if line == "active"]
         self.assertGreaterEqual(len(back), len(away), changes)

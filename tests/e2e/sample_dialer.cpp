@@ -8,6 +8,7 @@
 //   panel hidden T
 //   press T X Y button B panel P     a left press at screen point (X, Y); B=1 on the default
 //                                    button, P=1 while a panel shows
+//   typed T TEXT                     a key pressed in the dialer, with the text it gives
 // Modes: "steady" keeps the panel up (for the guided setup); "calls" runs calls of
 // --call-ms, each followed by a panel that stays until double-clicked (or --panel-ms
 // passes); every --cover-every-th panel comes while the logo is covered, and with
@@ -19,6 +20,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTimer>
@@ -105,13 +107,18 @@ private:
     double target_ = 0;
 };
 
-// Reports every left press in the dialer, wherever it lands.
-class PressReporter : public QObject {
+// Reports every left press and every key in the dialer, wherever it lands.
+class InputReporter : public QObject {
 public:
-    PressReporter(QWidget* button) : button_(button) {}
+    InputReporter(QWidget* button) : button_(button) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress && watched == button_->window()->windowHandle()) {
+            const QString text = static_cast<QKeyEvent*>(event)->text();
+            if (!text.isEmpty()) report(QString("typed %1 %2").arg(sinceStart.elapsed()).arg(text));
+            return false;
+        }
         if (event->type() != QEvent::MouseButtonPress) return false;
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (watched != button_->window()->windowHandle() || mouse->button() != Qt::LeftButton) return false;
@@ -184,8 +191,8 @@ int main(int argc, char** argv) {
             });
         });
     }
-    PressReporter presses(button);
-    window.windowHandle()->installEventFilter(&presses);
+    InputReporter reporter(button);
+    window.windowHandle()->installEventFilter(&reporter);
     QTimer::singleShot(800, [&] {
         const QPoint marker = logo->mapToGlobal(logo->rect().center());
         const QPoint target = button->mapToGlobal(button->rect().center());
