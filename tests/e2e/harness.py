@@ -365,6 +365,10 @@ class EndToEndTest(unittest.TestCase):
     def x(self, *args):
         return subprocess.run(list(args), env=self.env, capture_output=True, text=True, check=True).stdout
 
+    def keyboard_window(self):
+        """The name of the window that has the keyboard."""
+        return self.x("xdotool", "getwindowfocus", "getwindowname").strip()
+
     def right_click(self, point):
         """As a hand does it: the pointer rests on the spot (a page shows its hover look)
         before the button goes down."""

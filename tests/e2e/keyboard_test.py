@@ -29,7 +29,7 @@ class KeyboardTest(EndToEndTest):
         notes = self._start([NOTES_WINDOW], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         arrived = Output(notes.stdout)
         arrived.wait_for(lambda line: line == "ready", PATIENCE, "the notes window")
-        self.assertEqual(self.x("xdotool", "getwindowfocus", "getwindowname").strip(), "Call Notes")
+        self.assertEqual(self.keyboard_window(), "Call Notes")
 
         stop, typed = threading.Event(), []
         typist = threading.Thread(target=self.type_without_pause, args=(stop, typed))
@@ -65,10 +65,10 @@ class KeyboardTest(EndToEndTest):
                              min(len(received()), len(expected)))
             self.fail(f"{len(expected) - len(received())} of {len(expected)} keys did not arrive in the notes "
                       f"window, the first at {lost_from}; the keyboard is now with "
-                      f"{self.x('xdotool', 'getwindowfocus', 'getwindowname').strip()!r}; {sorted(told)}")
+                      f"{self.keyboard_window()!r}; {sorted(told)}")
         self.assertGreater(len(expected), 2000)
         self.assertNotIn("inactive", arrived.texts())
-        self.assertEqual(self.x("xdotool", "getwindowfocus", "getwindowname").strip(), "Call Notes")
+        self.assertEqual(self.keyboard_window(), "Call Notes")
         self.assertEqual(len(self.program_instances()), 1)
 
 

@@ -43,7 +43,7 @@ class RestingHandTest(EndToEndTest):
         notes = self._start([NOTES_WINDOW], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         arrived = Output(notes.stdout)
         arrived.wait_for(lambda line: line == "ready", PATIENCE, "the notes window")
-        self.assertEqual(self.x("xdotool", "getwindowfocus", "getwindowname").strip(), "Call Notes")
+        self.assertEqual(self.keyboard_window(), "Call Notes")
 
         stop, typed = threading.Event(), []
 
@@ -87,13 +87,13 @@ class RestingHandTest(EndToEndTest):
         def keyboard_home():
             changes[:] = [(stamp, line) for stamp, line in arrived.lines if line in ("active", "inactive")]
             return ((not changes or changes[-1][1] == "active")
-                    and self.x("xdotool", "getwindowfocus", "getwindowname").strip() == "Call Notes")
+                    and self.keyboard_window() == "Call Notes")
 
         try:
             self.wait_until(keyboard_home, "the keyboard back with the notes window between double-clicks")
         except AssertionError as timeout:
             self.fail(f"{timeout}; the keyboard is with "
-                      f"{self.x('xdotool', 'getwindowfocus', 'getwindowname').strip()!r}; last changes {changes[-4:]}")
+                      f"{self.keyboard_window()!r}; last changes {changes[-4:]}")
         away = [stamp for stamp, line in changes if line == "inactive"]
         back = [stamp for stamp, line in changes if line == "active"]
         self.assertGreaterEqual(len(back), len(away), changes)

@@ -114,14 +114,15 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::KeyPress && watched == button_->window()->windowHandle()) {
+        if (watched != button_->window()->windowHandle()) return false;
+        if (event->type() == QEvent::KeyPress) {
             const QString text = static_cast<QKeyEvent*>(event)->text();
             if (!text.isEmpty()) report(QString("typed %1 %2").arg(sinceStart.elapsed()).arg(text));
             return false;
         }
         if (event->type() != QEvent::MouseButtonPress) return false;
         auto* mouse = static_cast<QMouseEvent*>(event);
-        if (watched != button_->window()->windowHandle() || mouse->button() != Qt::LeftButton) return false;
+        if (mouse->button() != Qt::LeftButton) return false;
         const QPoint at = mouse->globalPosition().toPoint();
         const bool onButton = button_->isVisible() && button_->rect().contains(button_->mapFromGlobal(at));
         report(QString("press %1 %2 %3 button %4 panel %5")
