@@ -65,5 +65,7 @@ if [ -z "$managed" ]; then
 fi
 
 export DISPLAY=$display
+# For tests that hold the window manager back, as a busy machine does.
+export WINDOW_MANAGER_PID=$openbox_pid
 [ "$server" = Xorg ] && export CLERIVO_XORG_DUMMY=1
 "$@"

@@ -2,12 +2,15 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <chrono>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "platform/screen.h"
 #include "platform/x11/connection.h"
@@ -89,6 +92,43 @@ Window topLevelOf(Display* display, Window window) {
     return 0;
 }
 
+// A server time later than every event the server had made when the call began: a
+// zero-length append to a property of an unmapped window of this connection's own reports the
+// server's time, asked again until that time has moved on.
+Time timeAfterEverythingSoFar(Display* display) {
+    thread_local Display* made = nullptr;
+    thread_local Window stamp = 0;
+    if (made != display) {
+        XSetWindowAttributes attributes{};
+        attributes.event_mask = PropertyChangeMask;
+        stamp = XCreateWindow(display, DefaultRootWindow(display), -1, -1, 1, 1, 0, 0, InputOnly, CopyFromParent,
+                              CWEventMask, &attributes);
+        made = display;
+    }
+    auto now = [&] {
+        XChangeProperty(display, stamp, XA_WM_NAME, XA_STRING, 8, PropModeAppend, nullptr, 0);
+        XEvent event;
+        XWindowEvent(display, stamp, PropertyChangeMask, &event);
+        return event.xproperty.time;
+    };
+    const Time before = now();
+    Time time = before;
+    for (int tries = 0; time <= before && tries < 100; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        time = now();
+    }
+    return time;
+}
+
+// Whether a window takes the keyboard when it is given to it (ICCCM's input hint, true when
+// the window does not say), rather than only through the window manager's WM_TAKE_FOCUS.
+bool acceptsFocus(Display* display, Window window) {
+    XWMHints* hints = XGetWMHints(display, window);
+    const bool accepts = hints == nullptr || (hints->flags & InputHint) == 0 || hints->input != False;
+    if (hints != nullptr) XFree(hints);
+    return accepts;
+}
+
 }  // namespace
 
 WindowHandle X11Input::keyboardOwnerApartFrom(int x, int y) {
@@ -124,18 +164,24 @@ void X11Input::giveKeyboardBack(WindowHandle owner) {
         attributes.map_state != IsViewable) {
         return;
     }
-    if (activeWindow(display)) {
+    // Later than every event of the double-click: a focus change that someone makes late for
+    // the click, stamped with one of its times (the window manager still busy with the presses,
+    // or the dialer answering its WM_TAKE_FOCUS), is older than this one and the server drops
+    // it. The window manager stamps its own change with the last event it saw, which can be the
+    // click itself, so the focus is also set here directly, for a window that takes it so.
+    const Time time = timeAfterEverythingSoFar(display);
+    const bool wm = activeWindow(display).has_value();
+    if (!wm || acceptsFocus(display, window)) XSetInputFocus(display, window, RevertToParent, time);
+    if (wm) {
         XEvent request{};
         request.xclient.type = ClientMessage;
         request.xclient.window = window;
         request.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
         request.xclient.format = 32;
         request.xclient.data.l[0] = 2;  // from a tool acting for the user
-        request.xclient.data.l[1] = CurrentTime;
+        request.xclient.data.l[1] = static_cast<long>(time);
         XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
                    &request);
-    } else {
-        XSetInputFocus(display, window, RevertToParent, CurrentTime);
     }
     // Whether it took: the keyboard stays where the click put it otherwise, and the watch goes on.
     (void)trap.failed();

@@ -18,8 +18,9 @@ public:
     // second pair's move (XTEST's delay), so that the presses carry different server times.
     void doubleClick(int x, int y) override;
     // The window manager's active window (_NET_ACTIVE_WINDOW), or the input focus where no
-    // window manager names one; given back through the window manager as a tool asks for it
-    // (source indication 2, which it honours at once), or by XSetInputFocus without one. A
+    // window manager names one. Given back by XSetInputFocus with a server time later than the
+    // click's, so that a focus change made late for the click loses to it, and through the
+    // window manager as a tool asks for it (source indication 2, which it honours at once). A
     // window that went away or was hidden meanwhile is left alone.
     WindowHandle keyboardOwnerApartFrom(int x, int y) override;
     void giveKeyboardBack(WindowHandle owner) override;

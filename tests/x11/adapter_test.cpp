@@ -468,6 +468,45 @@ TEST_F(X11AdapterTest, ADoubleClickArrivesAsTwoPressReleasePairsWhereAsked) {
     EXPECT_EQ(y, 1);
 }
 
+// The window with the keyboard, as the server has it.
+Window focusOf(Display* display) {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    return focus;
+}
+
+TEST_F(X11AdapterTest, TheKeyboardGoesBackAfterADoubleClickAndAFocusChangeMadeLateForTheClickDoesNotTakeIt) {
+    ColourWindow notes(0xf0f0f0, 200, 120, FocusChangeMask, std::pair{600, 100});
+    ColourWindow dialer(0x00c800, 160, 100, ButtonPressMask | ButtonReleaseMask, std::pair{100, 400});
+    run("xdotool windowactivate --sync " + std::to_string(notes.window()));
+    ASSERT_TRUE(eventually([&] { return focusOf(notes.display()) == notes.window(); }));
+
+    platform::x11::X11Input input;
+    EXPECT_EQ(input.keyboardOwnerApartFrom(notes.centreX(), notes.centreY()), 0u) << "a click into the owner itself";
+    const platform::WindowHandle owner = input.keyboardOwnerApartFrom(dialer.centreX(), dialer.centreY());
+    ASSERT_EQ(owner, notes.window());
+    // The window manager gets to the click only after the keyboard was given back, as on a
+    // busy machine: it holds the pointer at each press until it has looked at it.
+    const char* manager = std::getenv("WINDOW_MANAGER_PID");
+    ASSERT_NE(manager, nullptr) << "run under tests/with-virtual-display.sh";
+    const pid_t managerPid = std::atoi(manager);
+    ASSERT_EQ(kill(managerPid, SIGSTOP), 0);
+    input.doubleClick(dialer.centreX(), dialer.centreY());
+    input.giveKeyboardBack(owner);
+    ASSERT_EQ(kill(managerPid, SIGCONT), 0);
+    const auto clicks = dialer.collect({ButtonPress, ButtonRelease}, 4);
+    ASSERT_EQ(clicks.size(), 4u);
+    std::this_thread::sleep_for(200ms);  // time for the window manager to make a change, were it to make one
+    EXPECT_EQ(focusOf(notes.display()), notes.window()) << "the window manager's late look at the click took the keyboard";
+
+    // The dialer answers late, for the click's last event, as a busy one does.
+    XSetInputFocus(dialer.display(), dialer.window(), RevertToParent, clicks.back().xbutton.time);
+    XSync(dialer.display(), False);
+    std::this_thread::sleep_for(200ms);  // time for the window manager to follow a change, were there one
+    EXPECT_EQ(focusOf(notes.display()), notes.window()) << "a late focus change for the click took the keyboard";
+}
+
 TEST_F(X11AdapterTest, EscapeReachesTheFocusedWindow) {
     ColourWindow target(0x202020, 100, 100, KeyPressMask | KeyReleaseMask);
     XSetInputFocus(target.display(), target.window(), RevertToParent, CurrentTime);
