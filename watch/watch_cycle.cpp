@@ -145,24 +145,37 @@ bool pressesReach(int x, int y) {
     return false;
 }
 
-// The double-click of the click sequence, made only where the default button shows right
-// before it and never into a drag of the user's. Gives whether it was made.
-bool doubleClickTheButton(int x, int y) {
+// The double-click of the click sequence.
+struct DoubleClick {
+    bool made = false;
+    platform::WindowHandle keyboard = 0;  // the window it gave the keyboard back to, or 0
+};
+
+// Made only where the default button shows right before it and never into a drag of the user's.
+DoubleClick doubleClickTheButton(int x, int y) {
     if (!waitUntilButtonsUp()) {
         platform::window().log("A mouse button was held down: the default button was not clicked", "warning");
-        return false;
+        return {};
     }
     if (!buttonStillShows(x, y)) {
         platform::window().log("The default button was gone before the click", "warning");
-        return false;
+        return {};
     }
     // The press activates the dialer's window and takes the keyboard with it: the agent, typing
     // notes elsewhere, gets it back at once.
     const platform::WindowHandle keyboard = platform::input().keyboardOwnerApartFrom(x, y);
-    if (!madeOnTheUsersDesktop([&] { platform::input().doubleClick(x, y); })) return false;
+    if (!madeOnTheUsersDesktop([&] { platform::input().doubleClick(x, y); })) return {};
     if (keyboard != 0) platform::input().giveKeyboardBack(keyboard);
     countAlert();
-    return true;
+    return {true, keyboard};
+}
+
+// A dialer that gets to the press late (a busy machine) can take the keyboard again after it
+// was given back: one more look once the click is done. It goes back only from the dialer's
+// window; the agent may have taken it to another window meanwhile.
+void keyboardBackAgainFromTheDialer(const DoubleClick& click, int x, int y) {
+    if (click.keyboard == 0) return;
+    if (platform::input().keyboardOwnerApartFrom(x, y) == 0) platform::input().giveKeyboardBack(click.keyboard);
 }
 
 // Logs the limit and restarts; a failure in doing so is handed back to travel outward.
@@ -249,11 +262,12 @@ void buttonStep(bool logBeforeMove, Step markerStepBack) {
         if (logBeforeMove) platform::window().log("Default Button Selected", "success");
         madeOnTheUsersDesktop([&] { platform::input().moveTo(x, y); });
         pause(0.2);
-        const bool clicked = doubleClickTheButton(x, y);
+        const DoubleClick click = doubleClickTheButton(x, y);
         pause(0.2);
         madeOnTheUsersDesktop([] { platform::input().moveTo(1, 1); });
         pause(0.2);
-        if (!logBeforeMove && clicked) platform::window().log("Default Button Selected", "success");
+        keyboardBackAgainFromTheDialer(click, x, y);
+        if (!logBeforeMove && click.made) platform::window().log("Default Button Selected", "success");
     } else {
         if (!shows) platform::window().log("Default Button Not Visible", "info");
         pause(0.3);

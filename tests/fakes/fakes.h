@@ -90,15 +90,21 @@ public:
     void pressEscape() override;
     bool buttonHeld() override;
     std::string whyPressesCannotReach(int x, int y) override;
-    // Answers keyboardOwner, as if that window had the keyboard; records the hand-back.
-    platform::WindowHandle keyboardOwnerApartFrom(int, int) override { return keyboardOwner; }
+    // Answers keyboardOwners in turn, the last one from then on (0 when there is none), as if
+    // that window had the keyboard; records the hand-back.
+    platform::WindowHandle keyboardOwnerApartFrom(int, int) override {
+        if (keyboardOwners.empty()) return 0;
+        const platform::WindowHandle owner = keyboardOwners.front();
+        if (keyboardOwners.size() > 1) keyboardOwners.pop_front();
+        return owner;
+    }
     void giveKeyboardBack(platform::WindowHandle owner) override { r_.add("keyboard back to " + std::to_string(owner)); }
     std::string failure;  // when set, every action throws it
     int heldLooks = 0;    // how many looks at the buttons from now on find one held
     int refusedActions = 0;  // how many actions from now on the system refuses (DesktopNotShown)
     // What whyPressesCannotReach answers at each look from now on, in turn; "" when none is left.
     std::deque<std::string> unreachable;
-    platform::WindowHandle keyboardOwner = 0;
+    std::deque<platform::WindowHandle> keyboardOwners;
 
 private:
     void act(const std::string& event);

@@ -243,21 +243,34 @@ TEST_F(WatchCycleTest, TheMarkerAndTheButtonMatchInTheirHoverColoursToo) {
 
 // The double-click activates the dialer's window: the keyboard goes back, right after it and
 // before the pause, to the window that had it, and to nobody when the dialer itself had it.
-TEST_F(WatchCycleTest, TheKeyboardGoesBackToTheWindowThatHadItRightAfterTheDoubleClick) {
-    for (platform::WindowHandle owner : {platform::WindowHandle{0}, platform::WindowHandle{77}}) {
-        SCOPED_TRACE(owner);
+// Once the click is done it goes back again if the dialer took it late, and not if it is back
+// or another window has it.
+TEST_F(WatchCycleTest, TheKeyboardGoesBackToTheWindowThatHadItRightAfterTheDoubleClickAndAgainIfTheDialerTookItLate) {
+    struct Case {
+        const char* what;
+        std::deque<platform::WindowHandle> owners;  // at the look before the click, and after it
+        Lines afterClick, afterSequence;
+    };
+    const Case cases[] = {
+        {"the dialer itself had it", {0}, {}, {}},
+        {"it is back once the click is done", {77, 77}, {"keyboard back to 77"}, {}},
+        {"the dialer took it late", {77, 0}, {"keyboard back to 77"}, {"keyboard back to 77"}},
+        {"the agent took it to another window", {77, 55}, {"keyboard back to 77"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         recorder.events.clear();
         screen.nextPixelError.clear();
         screen.nextPixels = 0;
-        input.keyboardOwner = owner;
+        input.keyboardOwners = c.owners;
         script([](int) { return std::pair{true, true}; }, 4);
-        const Lines back = owner == 0 ? Lines{} : Lines{"keyboard back to 77"};
         EXPECT_EQ(runUntilRestart(),
                   concat({{"out checking color", "log[success] Dialer Visible", "minimise", "sleep 0.2",
                            "move 40,30", "sleep 0.2"},
-                          fakes::doubleClickEvents(40, 30), back,
-                          {"sleep 0.2", "move 1,1", "sleep 0.2", "log[success] Default Button Selected",
-                           "out checking color", "log[warning] Restarting viewer"}}));
+                          fakes::doubleClickEvents(40, 30), c.afterClick, {"sleep 0.2", "move 1,1", "sleep 0.2"},
+                          c.afterSequence,
+                          {"log[success] Default Button Selected", "out checking color",
+                           "log[warning] Restarting viewer"}}));
     }
 }
 
