@@ -490,11 +490,16 @@ TEST_F(X11AdapterTest, TheKeyboardGoesBackAfterADoubleClickAndAFocusChangeMadeLa
     // busy machine: it holds the pointer at each press until it has looked at it.
     const char* manager = std::getenv("WINDOW_MANAGER_PID");
     ASSERT_NE(manager, nullptr) << "run under tests/with-virtual-display.sh";
-    const pid_t managerPid = std::atoi(manager);
-    ASSERT_EQ(kill(managerPid, SIGSTOP), 0);
-    input.doubleClick(dialer.centreX(), dialer.centreY());
-    input.giveKeyboardBack(owner);
-    ASSERT_EQ(kill(managerPid, SIGCONT), 0);
+    {
+        // Going on again whatever happens meanwhile: the later tests need it.
+        struct Held {
+            pid_t pid;
+            ~Held() { kill(pid, SIGCONT); }
+        } held{std::atoi(manager)};
+        ASSERT_EQ(kill(held.pid, SIGSTOP), 0);
+        input.doubleClick(dialer.centreX(), dialer.centreY());
+        input.giveKeyboardBack(owner);
+    }
     const auto clicks = dialer.collect({ButtonPress, ButtonRelease}, 4);
     ASSERT_EQ(clicks.size(), 4u);
     std::this_thread::sleep_for(200ms);  // time for the window manager to make a change, were it to make one
