@@ -157,13 +157,14 @@ DoubleClick doubleClickTheButton(int x, int y) {
         platform::window().log("A mouse button was held down: the default button was not clicked", "warning");
         return {};
     }
+    // The press activates the dialer's window and takes the keyboard with it: the agent, typing
+    // notes elsewhere, gets it back at once. Who has it is noted before the last look at the
+    // button, so that nothing but the press itself comes after that look.
+    const platform::WindowHandle keyboard = platform::input().keyboardOwnerApartFrom(x, y);
     if (!buttonStillShows(x, y)) {
         platform::window().log("The default button was gone before the click", "warning");
         return {};
     }
-    // The press activates the dialer's window and takes the keyboard with it: the agent, typing
-    // notes elsewhere, gets it back at once.
-    const platform::WindowHandle keyboard = platform::input().keyboardOwnerApartFrom(x, y);
     if (!madeOnTheUsersDesktop([&] { platform::input().doubleClick(x, y); })) return {};
     if (keyboard != 0) platform::input().giveKeyboardBack(keyboard);
     countAlert();
