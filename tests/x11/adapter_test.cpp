@@ -507,8 +507,7 @@ TEST_F(X11AdapterTest, TheKeyboardGoesBackAfterADoubleClickAndAFocusChangeMadeLa
 
     // The dialer answers late, for the click's last event, as a busy one does.
     XSetInputFocus(dialer.display(), dialer.window(), RevertToParent, clicks.back().xbutton.time);
-    XSync(dialer.display(), False);
-    std::this_thread::sleep_for(200ms);  // time for the window manager to follow a change, were there one
+    XSync(dialer.display(), False);  // carried out, or dropped, by the server now
     EXPECT_EQ(focusOf(notes.display()), notes.window()) << "a late focus change for the click took the keyboard";
 }
 
