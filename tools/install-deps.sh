@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev libgl-dev
   libsdl2-dev libsdl2-mixer-dev
   libpixman-1-dev libpng-dev libfontconfig-dev
-  libx11-dev libxext-dev libxtst-dev libxrandr-dev
+  libx11-dev libxext-dev libxtst-dev libxi-dev libxrandr-dev
   libgtest-dev libgmock-dev
   xvfb openbox xdotool x11-utils x11-xserver-utils xauth wmctrl imagemagick python3 chromium dbus-daemon
   xserver-xorg-core xserver-xorg-video-dummy

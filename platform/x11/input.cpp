@@ -3,10 +3,12 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XInput.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include <chrono>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -44,17 +46,59 @@ void move(Display* display, int x, int y) {
     trap.check("XTestFakeMotionEvent" + pointText(x, y));
 }
 
-// The move and the button go to the server in one flush, so that the server takes them one
-// right after the other and the press lands at the point whatever the user's hand does.
+// The pointer that XTEST's own events come from, opened once on the calling thread's
+// connection. Its button events carry their position, so that a press lands where it is sent
+// even when the server takes another client's move, or the user's hand, just before it: a
+// core button event has no position and lands wherever the pointer is then.
+XDevice* testPointer(Display* display) {
+    struct Opened {
+        Display* display = nullptr;
+        XDevice* device = nullptr;
+        ~Opened() {
+            if (device != nullptr) XCloseDevice(display, device);
+        }
+    };
+    thread_local Opened opened;
+    if (opened.display == display) return opened.device;
+    const char* const name = "Virtual core XTEST pointer";
+    int count = 0;
+    XDeviceInfo* devices = XListInputDevices(display, &count);
+    std::optional<XID> id;
+    for (int i = 0; i < count; ++i) {
+        if (devices[i].use == IsXExtensionPointer && std::strcmp(devices[i].name, name) == 0) id = devices[i].id;
+    }
+    if (devices != nullptr) XFreeDeviceList(devices);
+    if (!id) throw std::runtime_error(std::string("XListInputDevices: the X server has no ") + name);
+    ErrorTrap trap(display);
+    XDevice* device = XOpenDevice(display, *id);
+    trap.check(std::string("XOpenDevice(") + name + ")");
+    if (device == nullptr) throw std::runtime_error(std::string("XOpenDevice(") + name + ") failed");
+    opened.display = display;
+    opened.device = device;
+    return device;
+}
+
+std::string buttonCall(int x, int y, bool down) {
+    return std::string(down ? "XTestFakeDeviceButtonEvent(1, down)" : "XTestFakeDeviceButtonEvent(1, up)") + " at " +
+           pointText(x, y);
+}
+
+// Queues the left button's press or release at the point, in root coordinates.
+void queueButton(Display* display, int x, int y, bool down) {
+    int axes[] = {x, y};
+    if (!XTestFakeDeviceButtonEvent(display, testPointer(display), 1, down ? True : False, axes, 2, CurrentTime)) {
+        throw std::runtime_error(buttonCall(x, y, down) + " failed");
+    }
+}
+
+// The move first, for what the page shows under a pointer that comes, then the button at the
+// same point; both in one flush.
 void buttonAt(Display* display, int x, int y, bool down) {
-    const std::string call = std::string(down ? "XTestFakeButtonEvent(1, down)" : "XTestFakeButtonEvent(1, up)") +
-                             " at " + pointText(x, y);
+    testPointer(display);
     ErrorTrap trap(display);
     queueMove(display, x, y);
-    if (!XTestFakeButtonEvent(display, 1, down ? True : False, CurrentTime)) {
-        throw std::runtime_error(call + " failed");
-    }
-    trap.check(call);
+    queueButton(display, x, y, down);
+    trap.check(buttonCall(x, y, down));
 }
 
 // The window manager's active window; nullopt when no window manager names one (none runs, or
@@ -194,16 +238,15 @@ void X11Input::releaseLeftAt(int x, int y) { buttonAt(connection(), x, y, false)
 
 void X11Input::doubleClick(int x, int y) {
     Display* display = connection();
-    const std::string call = "XTestFakeButtonEvent(1) double-click at " + pointText(x, y);
+    const std::string call = "XTestFakeDeviceButtonEvent(1) double-click at " + pointText(x, y);
     const auto gap = static_cast<unsigned long>(kDoubleClickGapSeconds * 1000 + 0.5);
+    testPointer(display);
     ErrorTrap trap(display);
     for (unsigned long delay : {0UL, gap}) {
-        // The server waits before the move, not between the move and the press: nothing the
-        // user's hand does can come between those two.
+        // The server waits before the move; each press and release carries the point itself.
         queueMove(display, x, y, delay);
-        if (!XTestFakeButtonEvent(display, 1, True, CurrentTime) || !XTestFakeButtonEvent(display, 1, False, CurrentTime)) {
-            throw std::runtime_error(call + " failed");
-        }
+        queueButton(display, x, y, true);
+        queueButton(display, x, y, false);
     }
     trap.check(call);
 }

@@ -6,7 +6,8 @@ namespace platform::x11 {
 
 // Synthetic input through XTEST, on the calling thread's own connection; every action is
 // synced, so it has reached the server when the call returns. A press or release goes with
-// its move in one flush.
+// its move in one flush, and comes from XTEST's own pointer with the point in it, so that it
+// lands there whatever moved the pointer in between.
 class X11Input : public Input {
 public:
     void moveTo(int x, int y) override;

@@ -71,7 +71,7 @@ class PackageContentsTest(unittest.TestCase):
         depends = sorted(entry.split(" ")[0] for entry in self.field("Depends").split(", "))
         self.assertEqual(depends, ["libc6", "libgcc-s1", "libpixman-1-0", "libqt6core6", "libqt6gui6",
                                    "libqt6widgets6", "libsdl2-2.0-0", "libsdl2-mixer-2.0-0", "libstdc++6", "libx11-6",
-                                   "libxcb1", "libxrandr2", "libxtst6"])
+                                   "libxcb1", "libxi6", "libxrandr2", "libxtst6"])
 
     def test_lintian_finds_no_error_and_no_warning(self):
         run = subprocess.run(["lintian", "--pedantic", "--info", PACKAGE], capture_output=True, text=True)

@@ -9,11 +9,15 @@
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XIproto.h>
+#include <X11/extensions/XTest.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/keysym.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,6 +29,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -466,6 +471,148 @@ TEST_F(X11AdapterTest, ADoubleClickArrivesAsTwoPressReleasePairsWhereAsked) {
     XQueryPointer(target.display(), DefaultRootWindow(target.display()), &root, &child, &x, &y, &wx, &wy, &mask);
     EXPECT_EQ(x, 1);
     EXPECT_EQ(y, 1);
+}
+
+// Stands between one client and the X server named by DISPLAY, passing the bytes on both
+// ways, and holds the client's first press (an XTEST request for a core or a device button
+// press) back until `beforePress` has run. Another client's move then comes between the
+// client's own move and its press, as it does when the server gives another client its turn
+// right there, which a loaded server can do.
+class PressHeldBack {
+public:
+    explicit PressHeldBack(std::function<void()> beforePress) : beforePress_(std::move(beforePress)) {
+        Display* display = XOpenDisplay(nullptr);
+        int event = 0;
+        int error = 0;
+        int major = 0;
+        EXPECT_TRUE(XQueryExtension(display, "XTEST", &xtest_, &event, &error));
+        EXPECT_TRUE(XQueryExtension(display, "XInputExtension", &major, &deviceEvents_, &error));
+        XCloseDisplay(display);
+        const std::string server = std::getenv("DISPLAY");
+        serverSocket_ = "/tmp/.X11-unix/X" + server.substr(1, server.find('.') - 1);
+        // An abstract socket, which libxcb tries first: nothing is left behind on disk.
+        listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        for (number_ = 500; number_ < 600; ++number_) {
+            const std::string name = "/tmp/.X11-unix/X" + std::to_string(number_);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::memcpy(address.sun_path + 1, name.data(), name.size());
+            const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+            if (::bind(listener_, reinterpret_cast<const sockaddr*>(&address), length) == 0) break;
+        }
+        EXPECT_EQ(::listen(listener_, 1), 0);
+        passer_ = std::thread([this] { pass(); });
+    }
+    ~PressHeldBack() {
+        ::shutdown(listener_, SHUT_RDWR);  // wakes the accept when no client came
+        passer_.join();
+        ::close(listener_);
+    }
+    std::string display() const { return ":" + std::to_string(number_); }
+    bool held() const { return held_; }
+
+private:
+    static bool readAll(int fd, unsigned char* to, std::size_t size) {
+        for (std::size_t done = 0; done < size;) {
+            const ssize_t got = ::read(fd, to + done, size - done);
+            if (got <= 0) return false;
+            done += static_cast<std::size_t>(got);
+        }
+        return true;
+    }
+    static bool writeAll(int fd, const unsigned char* from, std::size_t size) {
+        for (std::size_t done = 0; done < size;) {
+            const ssize_t put = ::write(fd, from + done, size - done);
+            if (put <= 0) return false;
+            done += static_cast<std::size_t>(put);
+        }
+        return true;
+    }
+    void pass() {
+        const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0) return;
+        const int server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, serverSocket_.data(), serverSocket_.size());
+        if (::connect(server, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+            std::thread back([&] {
+                unsigned char buffer[4096];
+                for (ssize_t got; (got = ::read(server, buffer, sizeof buffer)) > 0;) {
+                    if (!writeAll(client, buffer, static_cast<std::size_t>(got))) break;
+                }
+                ::shutdown(client, SHUT_RDWR);
+            });
+            forward(client, server);
+            ::shutdown(server, SHUT_RDWR);
+            back.join();
+        }
+        ::close(server);
+        ::close(client);
+    }
+    // The client's bytes, one request at a time; the client is little-endian, as the machine.
+    void forward(int client, int server) {
+        std::vector<unsigned char> setup(12);
+        if (!readAll(client, setup.data(), setup.size())) return;
+        auto padded = [](std::size_t size) { return (size + 3) / 4 * 4; };
+        setup.resize(12 + padded(setup[6] | setup[7] << 8) + padded(setup[8] | setup[9] << 8));
+        if (!readAll(client, setup.data() + 12, setup.size() - 12) || !writeAll(server, setup.data(), setup.size())) return;
+        constexpr unsigned char kFakeInput = 2;  // XTEST's request for an event
+        for (;;) {
+            std::vector<unsigned char> request(4);
+            if (!readAll(client, request.data(), 4)) return;
+            std::size_t units = request[2] | request[3] << 8;
+            std::size_t header = 4;
+            if (units == 0) {  // BIG-REQUESTS: the length follows
+                request.resize(8);
+                if (!readAll(client, request.data() + 4, 4)) return;
+                units = request[4] | request[5] << 8 | request[6] << 16 | std::size_t{request[7]} << 24;
+                header = 8;
+            }
+            const std::size_t start = request.size();
+            request.resize(std::max(units * 4, start));
+            if (!readAll(client, request.data() + start, request.size() - start)) return;
+            const int type = request.size() > header ? request[header] & 0x7f : 0;
+            if (!held_ && request[0] == xtest_ && request[1] == kFakeInput &&
+                (type == ButtonPress || type == deviceEvents_ + XI_DeviceButtonPress)) {
+                held_ = true;
+                beforePress_();
+            }
+            if (!writeAll(server, request.data(), request.size())) return;
+        }
+    }
+
+    std::function<void()> beforePress_;
+    int xtest_ = 0;
+    int deviceEvents_ = 0;
+    std::string serverSocket_;
+    int listener_ = -1;
+    int number_ = 0;
+    std::atomic<bool> held_{false};
+    std::thread passer_;
+};
+
+TEST_F(X11AdapterTest, EachPressOfADoubleClickLandsWhereAskedThoughAnotherClientMovedThePointerJustBefore) {
+    ColourWindow button(0x00c800, 160, 100, ButtonPressMask | ButtonReleaseMask, std::pair{300, 300});
+    ColourWindow elsewhere(0x0000c8, 160, 100, ButtonPressMask | ButtonReleaseMask, std::pair{900, 300});
+    Display* hand = XOpenDisplay(nullptr);
+    PressHeldBack server([&] {
+        XTestFakeMotionEvent(hand, DefaultScreen(hand), elsewhere.centreX(), elsewhere.centreY(), CurrentTime);
+        XSync(hand, False);  // the move is made before the press goes on
+    });
+    onDisplay(server.display(), [&] { platform::x11::X11Input().doubleClick(button.centreX(), button.centreY()); });
+    EXPECT_TRUE(server.held()) << "the press never went through the go-between";
+
+    const auto clicks = button.collect({ButtonPress, ButtonRelease}, 4);
+    ASSERT_EQ(clicks.size(), 4u) << "a press landed where the other client had moved the pointer";
+    for (std::size_t i = 0; i < clicks.size(); ++i) {
+        EXPECT_EQ(clicks[i].type, i % 2 == 0 ? ButtonPress : ButtonRelease);
+        EXPECT_EQ(clicks[i].xbutton.x_root, button.centreX());
+        EXPECT_EQ(clicks[i].xbutton.y_root, button.centreY());
+    }
+    // Anything for the other window came before the button's last release.
+    EXPECT_TRUE(elsewhere.collect({ButtonPress, ButtonRelease}, 0).empty());
+    XCloseDisplay(hand);
 }
 
 // The window with the keyboard, as the server has it.
