@@ -49,7 +49,9 @@ void move(Display* display, int x, int y) {
 // The pointer that XTEST's own events come from, opened once on the calling thread's
 // connection. Its button events carry their position, so that a press lands where it is sent
 // even when the server takes another client's move, or the user's hand, just before it: a
-// core button event has no position and lands wherever the pointer is then.
+// core button event has no position and lands wherever the pointer is then. Null on a server
+// without that device (those older than X.Org 1.7's input devices, such as the nxagent that
+// X2Go sessions run), whose presses stay core events.
 XDevice* testPointer(Display* display) {
     struct Opened {
         Display* display = nullptr;
@@ -60,19 +62,21 @@ XDevice* testPointer(Display* display) {
     };
     thread_local Opened opened;
     if (opened.display == display) return opened.device;
-    const char* const name = "Virtual core XTEST pointer";
     int count = 0;
     XDeviceInfo* devices = XListInputDevices(display, &count);
     std::optional<XID> id;
     for (int i = 0; i < count; ++i) {
-        if (devices[i].use == IsXExtensionPointer && std::strcmp(devices[i].name, name) == 0) id = devices[i].id;
+        if (devices[i].use == IsXExtensionPointer && std::strcmp(devices[i].name, "Virtual core XTEST pointer") == 0) {
+            id = devices[i].id;
+        }
     }
     if (devices != nullptr) XFreeDeviceList(devices);
-    if (!id) throw std::runtime_error(std::string("XListInputDevices: the X server has no ") + name);
-    ErrorTrap trap(display);
-    XDevice* device = XOpenDevice(display, *id);
-    trap.check(std::string("XOpenDevice(") + name + ")");
-    if (device == nullptr) throw std::runtime_error(std::string("XOpenDevice(") + name + ") failed");
+    XDevice* device = nullptr;
+    if (id) {
+        ErrorTrap trap(display);
+        device = XOpenDevice(display, *id);
+        if (trap.failed()) device = nullptr;
+    }
     opened.display = display;
     opened.device = device;
     return device;
@@ -83,12 +87,15 @@ std::string buttonCall(int x, int y, bool down) {
            pointText(x, y);
 }
 
-// Queues the left button's press or release at the point, in root coordinates.
+// Queues the left button's press or release at the point, in root coordinates: right after
+// the move to it, for a server whose presses have no point.
 void queueButton(Display* display, int x, int y, bool down) {
     int axes[] = {x, y};
-    if (!XTestFakeDeviceButtonEvent(display, testPointer(display), 1, down ? True : False, axes, 2, CurrentTime)) {
-        throw std::runtime_error(buttonCall(x, y, down) + " failed");
-    }
+    XDevice* pointer = testPointer(display);
+    const bool queued = pointer != nullptr
+                            ? XTestFakeDeviceButtonEvent(display, pointer, 1, down ? True : False, axes, 2, CurrentTime)
+                            : XTestFakeButtonEvent(display, 1, down ? True : False, CurrentTime);
+    if (!queued) throw std::runtime_error(buttonCall(x, y, down) + " failed");
 }
 
 // The move first, for what the page shows under a pointer that comes, then the button at the
