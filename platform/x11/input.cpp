@@ -82,9 +82,14 @@ XDevice* testPointer(Display* display) {
     return device;
 }
 
-std::string buttonCall(int x, int y, bool down) {
-    return std::string(down ? "XTestFakeDeviceButtonEvent(1, down)" : "XTestFakeDeviceButtonEvent(1, up)") + " at " +
-           pointText(x, y);
+// The call that queues a press or release on this connection: the XTEST pointer's, with its
+// point, or the core one where the server has no such pointer.
+const char* buttonCallName(Display* display) {
+    return testPointer(display) != nullptr ? "XTestFakeDeviceButtonEvent" : "XTestFakeButtonEvent";
+}
+
+std::string buttonCall(Display* display, bool down) {
+    return std::string(buttonCallName(display)) + (down ? "(1, down)" : "(1, up)");
 }
 
 // Queues the left button's press or release at the point, in root coordinates: right after
@@ -95,17 +100,16 @@ void queueButton(Display* display, int x, int y, bool down) {
     const bool queued = pointer != nullptr
                             ? XTestFakeDeviceButtonEvent(display, pointer, 1, down ? True : False, axes, 2, CurrentTime)
                             : XTestFakeButtonEvent(display, 1, down ? True : False, CurrentTime);
-    if (!queued) throw std::runtime_error(buttonCall(x, y, down) + " failed");
+    if (!queued) throw std::runtime_error(buttonCall(display, down) + " at " + pointText(x, y) + " failed");
 }
 
 // The move first, for what the page shows under a pointer that comes, then the button at the
 // same point; both in one flush.
 void buttonAt(Display* display, int x, int y, bool down) {
-    testPointer(display);
     ErrorTrap trap(display);
     queueMove(display, x, y);
     queueButton(display, x, y, down);
-    trap.check(buttonCall(x, y, down));
+    trap.check(buttonCall(display, down) + " at " + pointText(x, y));
 }
 
 // The window manager's active window; nullopt when no window manager names one (none runs, or
@@ -245,9 +249,8 @@ void X11Input::releaseLeftAt(int x, int y) { buttonAt(connection(), x, y, false)
 
 void X11Input::doubleClick(int x, int y) {
     Display* display = connection();
-    const std::string call = "XTestFakeDeviceButtonEvent(1) double-click at " + pointText(x, y);
+    const std::string call = std::string(buttonCallName(display)) + "(1) double-click at " + pointText(x, y);
     const auto gap = static_cast<unsigned long>(kDoubleClickGapSeconds * 1000 + 0.5);
-    testPointer(display);
     ErrorTrap trap(display);
     for (unsigned long delay : {0UL, gap}) {
         // The server waits before the move; each press and release carries the point itself.
