@@ -1,5 +1,6 @@
 #include "app/handover.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace app {
@@ -49,6 +50,7 @@ std::optional<Handover> parseHandover(std::string_view text) {
         handover.failedInARow < 0) {
         return std::nullopt;
     }
+    handover.failedInARow = std::min(handover.failedInARow, kLongestFailureStreak);
     return handover;
 }
 

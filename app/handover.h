@@ -11,6 +11,10 @@ namespace app {
 // What an instance's restart hands on to the instance it starts, so that the restart is
 // not seen: where the window stands, and how many instances in a row failed soon after they
 // began to watch. A start by a person has none.
+// Failed instances in a row count no further: the restart's wait is at its longest long
+// before, and a count handed on from outside must not overflow.
+inline constexpr int kLongestFailureStreak = 100;
+
 struct Handover {
     platform::WindowPlacement window;
     int failedInARow = 0;
@@ -19,7 +23,8 @@ struct Handover {
 
 // As it travels: "window=minimised failed=N" or "window=X,Y,WIDTHxHEIGHT failed=N".
 std::string handoverText(const Handover& handover);
-// nullopt for a text that is not one (an older version's, or none at all).
+// nullopt for a text that is not one (an older version's, or none at all); a failure count
+// past kLongestFailureStreak counts as that.
 std::optional<Handover> parseHandover(std::string_view text);
 
 }  // namespace app

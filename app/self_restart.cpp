@@ -1,41 +1,20 @@
 #include "app/self_restart.h"
 
-#include <filesystem>
-#include <fstream>
+#include <algorithm>
 #include <string>
-#include <system_error>
 
 #include "app/handover.h"
 #include "app/start_error.h"
 #include "platform/services.h"
-#include "storage/storage.h"
 #include "watch/statistics.h"
 
 namespace app {
 namespace {
 
-std::filesystem::path startErrorLog() { return storage::SCRIPT_DIR() / kStartErrorFile; }
-
-std::uintmax_t sizeOf(const std::filesystem::path& path) {
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
-    return error ? 0 : size;
-}
-
 // Why a new instance ended without ending this one: the last reason it wrote to the
-// start-error log since `from`, without the time in front, or else how it ended.
-std::string whyItEnded(const std::filesystem::path& log, std::uintmax_t from, int status) {
-    std::ifstream in(log, std::ios::binary);
-    in.seekg(static_cast<std::streamoff>(from));
-    std::string line;
-    std::string last;
-    // The log is the program's own and grows by a line or two a start: the read is bounded
-    // all the same.
-    for (int lines = 0; lines < 100 && std::getline(in, line); ++lines) {
-        if (!line.empty()) last = line;
-    }
-    constexpr std::size_t kStampLength = 20;  // "YYYY-MM-DD HH:MM:SS "
-    if (last.size() > kStampLength) return last.substr(kStampLength, 500);
+// start-error log, or else how it ended.
+std::string whyItEnded(std::uintmax_t logSizeBefore, int status) {
+    if (const auto reason = lastStartErrorSince(logSizeBefore)) return *reason;
     if (status < 0) return "it was ended by signal " + std::to_string(-status);
     return "it ended with exit status " + std::to_string(status);
 }
@@ -71,9 +50,10 @@ void SelfRestart::restart(bool atTheLimit) {
         std::lock_guard lock(mutex_);
         const bool failedSoon =
             !atTheLimit && watchFailed_ && watchBegan_ && platform::clock().now() - *watchBegan_ < kFailedWatchSeconds;
-        failedInARow = failedSoon ? failedInARow_ + 1 : 0;
+        failedInARow = failedSoon ? std::min(failedInARow_ + 1, kLongestFailureStreak) : 0;
     }
-    if (const double wait = atTheLimit ? 0 : waitAfter(failedInARow + cameBack_); wait > 0) {
+    if (const double wait = atTheLimit ? 0 : waitAfter(std::min(failedInARow + cameBack_, kLongestFailureStreak));
+        wait > 0) {
         const std::string seconds = std::to_string(static_cast<int>(wait));
         if (cameBack_ > 0) {
             platform::window().log("Restart came back (" + whyCameBack_ + "); waiting " + seconds + " s before the next",
@@ -88,15 +68,14 @@ void SelfRestart::restart(bool atTheLimit) {
     }
     // Counted before the start: a restart that succeeds never gets back here, and one that
     // fails to start goes to the caller with the count already raised.
-    ++cameBack_;
+    if (cameBack_ < kLongestFailureStreak) ++cameBack_;
     whyCameBack_ = "the new instance could not be started";
     // Before the new instance starts, so that it reads today's counts as they stand now.
     watch::saveStatistics();
     const std::string handover = handoverText({platform::window().placement(), failedInARow});
-    const std::filesystem::path log = startErrorLog();
-    const std::uintmax_t logSize = sizeOf(log);
+    const std::uintmax_t logSize = startErrorLogSize();
     const int status = platform::processes().startSelfAndWait(startPath_, handover);
-    whyCameBack_ = whyItEnded(log, logSize, status);
+    whyCameBack_ = whyItEnded(logSize, status);
 }
 
 }  // namespace app

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <optional>
 #include <string>
 
+#include "app/handover.h"
 #include "platform/hooks/restart.h"
 
 namespace app {
@@ -29,7 +31,7 @@ public:
     // restart can be made), and the failed instances in a row before this one.
     void startFrom(std::string startPath, int failedInARow = 0) {
         startPath_ = std::move(startPath);
-        failedInARow_ = failedInARow;
+        failedInARow_ = std::clamp(failedInARow, 0, kLongestFailureStreak);
     }
     void restart_script() override;
     void restartAtTheLimit() override;

@@ -24,8 +24,13 @@ const char* kindText(NotAFile kind) {
 
 }  // namespace
 
-std::runtime_error notAFileError(const std::filesystem::path& file, NotAFile kind) {
-    return unreadable(file, kindText(kind));
+std::runtime_error notAFileError(const std::filesystem::path& file, NotAFile kind, const char* doing) {
+    return std::runtime_error("cannot " + std::string(doing) + " " + pathText(file) + ": " + kindText(kind));
+}
+
+std::runtime_error lockHeldError(const std::filesystem::path& lockFile, double longestWait) {
+    return std::runtime_error("cannot lock " + pathText(lockFile) + ": another instance held it for more than " +
+                              std::to_string(static_cast<int>(longestWait)) + " s");
 }
 
 std::runtime_error tooLargeError(const std::filesystem::path& file, std::uintmax_t size, std::size_t largest) {

@@ -46,6 +46,9 @@ public:
     virtual ThisProcess thisProcess() = 0;
     // Ends the process at once with the given exit code; throws KillError.
     virtual void kill(std::int64_t pid, int exitCode) = 0;
+    // Whether a process of that id runs now, on any desktop (one that has ended but not yet
+    // been waited for does not).
+    virtual bool isRunning(std::int64_t pid) = 0;
     // Starts this program's own executable with startPath as its single argument, same
     // environment and working directory, and waits for the new instance to end; gives its exit
     // status (a negative signal number when a signal ended it). A handover that is not empty

@@ -22,6 +22,7 @@
 
 #include "assets/assets.h"
 #include "platform/path_text.h"
+#include "platform/services.h"
 #include "ui/icon_file.h"
 #include "ui/panel_picture.h"
 
@@ -142,6 +143,7 @@ AudioMonitorGUI::AudioMonitorGUI(QWidget* root_, const PictureTexts& pictures)
     root = root_;
     root->setWindowTitle(QString("Clerivo - ") + kVendorAddress);
     const std::filesystem::path iconPath = iconFile.path;
+    const std::string iconNotWritten = iconFile.notWritten;
     const QIcon icon = ui::iconOf(std::move(iconFile));
     if (icon.availableSizes().isEmpty()) {
         throw std::runtime_error("cannot set the window icon from " + platform::pathText(iconPath));
@@ -155,6 +157,12 @@ AudioMonitorGUI::AudioMonitorGUI(QWidget* root_, const PictureTexts& pictures)
     root->move(screen.x() + screen.width() / 2 - 500, screen.y() + screen.height() / 2 - 300);
     paintBackground(root, "#1e1e2e");
     setup_ui();
+    if (!iconNotWritten.empty()) {
+        const std::string line = "The icon file could not be written, so the window shows the built-in icon: " +
+                                 iconNotWritten;
+        platform::say(line);
+        log(line, "warning");
+    }
 }
 
 void AudioMonitorGUI::setup_ui() {

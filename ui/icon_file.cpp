@@ -48,13 +48,15 @@ IconFile writeIconFile(const std::string& iconBase64) {
     // Nearly every start (one a minute, at each restart) finds the file as an earlier one
     // wrote it; writing and syncing the same bytes again, and reading them back, would only
     // hold up the window: the images come from the bytes the file was just found to hold.
-    if (holds(path, content)) {
-        // A copy: the decoded bytes go when this step returns.
-        const QByteArray found(content.data(), static_cast<qsizetype>(content.size()));
-        return IconFile{path, decodeIco(found), found};
+    // A copy: the decoded bytes go when this step returns.
+    const QByteArray builtIn(content.data(), static_cast<qsizetype>(content.size()));
+    if (holds(path, content)) return IconFile{path, decodeIco(builtIn), builtIn, {}};
+    try {
+        // Replaced in one step: an instance starting at the same moment may be reading it.
+        storage::writeWholeFile(path, std::string(content));
+    } catch (const std::exception& error) {
+        return IconFile{path, decodeIco(builtIn), builtIn, error.what()};
     }
-    // Replaced in one step: an instance starting at the same moment may be reading it.
-    storage::writeWholeFile(path, std::string(content));
     return readIconFile(path);
 }
 
@@ -98,7 +100,7 @@ QList<QImage> decodeIco(const QByteArray& data) {
 }
 
 IconFile readIconFile(const std::filesystem::path& path) {
-    IconFile read{path, {}, {}};
+    IconFile read{path, {}, {}, {}};
     if (auto bytes = iconFileBytes(path, kLargestIconFile)) {
         read.bytes = QByteArray(bytes->data(), static_cast<qsizetype>(bytes->size()));
         read.images = decodeIco(read.bytes);

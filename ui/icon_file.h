@@ -21,10 +21,14 @@ struct IconFile {
     std::filesystem::path path;
     QList<QImage> images;
     QByteArray bytes;
+    // Why the icon step could not write the file (a full disk, a read-only profile); its images
+    // are then the built-in icon's own.
+    std::string notWritten;
 };
 IconFile readIconFile(const std::filesystem::path& path);
 // The icon step: writes the built-in icon as "ClerivoIcon.ico" into the data directory,
-// replacing what was there, and gives the file as it leaves it.
+// replacing what was there, and gives the file as it leaves it. A file that cannot be written
+// stops nothing: the icon is only the window's picture, and the built-in one serves.
 IconFile writeIconFile(const std::string& iconBase64);
 // The window icon from what readIconFile found, as loadIconFile gives it.
 QIcon iconOf(IconFile file);

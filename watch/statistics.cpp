@@ -22,10 +22,17 @@ using Day = std::chrono::year_month_day;
 constexpr double kSecondsBetweenWrites = 60;
 // The file holds three short lines: a larger one is none that this program wrote.
 constexpr std::size_t kLargestStatisticsFile = 4096;
+// Another instance holds the file's lock only while it reads and writes the file.
+constexpr double kLongestLockWait = 2;
 
-// Counted on the monitor thread; read by the UI thread, a restart and the file.
+// What this instance counted since its last write, on the monitor thread; read by the UI
+// thread, a restart and the file.
 std::atomic<std::int64_t> checks{0};
 std::atomic<std::int64_t> alerts{0};
+// What the file held after this instance's last write or read: the counts of every instance
+// on every desktop that shares the data directory, as far as this one knows them.
+std::atomic<std::int64_t> checksInFile{0};
+std::atomic<std::int64_t> alertsInFile{0};
 // The day the counts belong to, in days since the epoch.
 std::atomic<int> countedDay{0};
 
@@ -34,7 +41,6 @@ Day dayOf(int number) { return Day{std::chrono::sys_days(std::chrono::days(numbe
 
 // Writes come from the UI thread and from a restart on the monitor thread.
 std::mutex writing;
-Statistics lastWritten;   // under writing
 double lastWrittenAt = 0;  // under writing
 // Why the last write failed, once said; empty after a write that worked.
 std::string failureSaid;  // under writing
@@ -78,38 +84,79 @@ std::optional<Statistics> countsOf(const std::string& text, Day day) {
     return Statistics{*fileChecks, *fileAlerts};
 }
 
+// A count at the largest value stays there: one more would show as a negative number.
+std::int64_t plus(std::int64_t a, std::int64_t b) {
+    return b > std::numeric_limits<std::int64_t>::max() - a ? std::numeric_limits<std::int64_t>::max() : a + b;
+}
+
+void countOne(std::atomic<std::int64_t>& counter, std::int64_t by = 1) {
+    std::int64_t value = counter.load(std::memory_order_relaxed);
+    while (value < std::numeric_limits<std::int64_t>::max() &&
+           !counter.compare_exchange_weak(value, plus(value, by), std::memory_order_relaxed)) {
+    }
+}
+
 // The day of the counts first: a midnight in between gives the old day with counts that have
 // started from zero, never the new day with yesterday's counts.
 std::pair<Day, Statistics> current() {
     const Day day = dayOf(countedDay.load());
-    return {day, Statistics{checks.load(), alerts.load()}};
+    return {day, Statistics{plus(checksInFile.load(), checks.load()), plus(alertsInFile.load(), alerts.load())}};
 }
 
-bool operator==(const Statistics& a, const Statistics& b) { return a.checks == b.checks && a.alerts == b.alerts; }
+// Starts the counts from zero when local midnight has passed since they began. Under writing.
+void startTheDay() {
+    const Day today = platform::clock().localDay();
+    if (dayNumber(today) == countedDay.load()) return;
+    // A count made meanwhile on the monitor thread goes to the one day or the other, never lost.
+    checks.exchange(0);
+    alerts.exchange(0);
+    checksInFile = 0;
+    alertsInFile = 0;
+    countedDay = dayNumber(today);
+}
 
-// A count at the largest value stays there: one more would show as a negative number.
-void countOne(std::atomic<std::int64_t>& counter) {
-    std::int64_t value = counter.load(std::memory_order_relaxed);
-    while (value < std::numeric_limits<std::int64_t>::max() &&
-           !counter.compare_exchange_weak(value, value + 1, std::memory_order_relaxed)) {
+// Today's counts in the file, or none: of another day, damaged, missing, or anything but a
+// small plain file, it holds nothing of today's.
+Statistics countsInTheFile(Day day) {
+    try {
+        // Read without waiting and only as far as such a file goes: a named pipe or a link to
+        // a device in its place must not hold up the start or fill the memory.
+        if (const auto text = platform::files().readSmallFile(statistics_path(), kLargestStatisticsFile)) {
+            return countsOf(*text, day).value_or(Statistics{});
+        }
+    } catch (const std::exception&) {
     }
+    return {};
 }
 
-// Writes the counts; gives the reason of a failure that has not been said yet. Nothing goes
-// to the caller: the counts are not worth stopping anything for.
+// Adds what this instance counted since its last write to what the file holds now, under the
+// file's lock: an instance on another desktop of the user, sharing the data directory, writes
+// its own counts the same way, and neither's are lost. Gives the reason of a failure that has
+// not been said yet. Nothing goes to the caller: the counts are not worth stopping anything for.
 std::optional<std::string> writeCounts() {
     std::lock_guard lock(writing);
+    // A file that cannot be written is tried again a minute later, not at every second.
+    lastWrittenAt = platform::clock().now();
+    startTheDay();
+    const Day day = dayOf(countedDay.load());
+    const Statistics counted{checks.exchange(0), alerts.exchange(0)};
     try {
-        // A file that cannot be written is tried again a minute later, not at every second.
-        lastWrittenAt = platform::clock().now();
-        const auto [day, counts] = current();
-        storage::writeWholeFile(statistics_path(), "day=" + dayText(day) + "\r\nchecks=" +
-                                                           std::to_string(counts.checks) + "\r\nalerts=" +
-                                                           std::to_string(counts.alerts) + "\r\n");
-        lastWritten = counts;
+        const auto directory = storage::SCRIPT_DIR();
+        platform::files().whileLocked(directory / "ClerivoStatistics.lock", kLongestLockWait, [&] {
+            const Statistics found = countsInTheFile(day);
+            const Statistics merged{plus(found.checks, counted.checks), plus(found.alerts, counted.alerts)};
+            storage::writeWholeFile(statistics_path(), "day=" + dayText(day) + "\r\nchecks=" +
+                                                           std::to_string(merged.checks) + "\r\nalerts=" +
+                                                           std::to_string(merged.alerts) + "\r\n");
+            checksInFile = merged.checks;
+            alertsInFile = merged.alerts;
+        });
         failureSaid.clear();
         return std::nullopt;
     } catch (const std::exception& error) {
+        // Kept for the next write.
+        countOne(checks, counted.checks);
+        countOne(alerts, counted.alerts);
         if (failureSaid == error.what()) return std::nullopt;
         failureSaid = error.what();
         return failureSaid;
@@ -122,20 +169,13 @@ std::filesystem::path statistics_path() { return storage::SCRIPT_DIR() / "Cleriv
 
 void loadStatistics() {
     const Day today = platform::clock().localDay();
-    Statistics loaded;
-    try {
-        // Read without waiting and only as far as such a file goes: a named pipe or a link to
-        // a device in its place must not hold up the start or fill the memory.
-        if (const auto text = platform::files().readSmallFile(statistics_path(), kLargestStatisticsFile)) {
-            loaded = countsOf(*text, today).value_or(Statistics{});
-        }
-    } catch (const std::exception&) {
-    }
-    checks = loaded.checks;
-    alerts = loaded.alerts;
+    const Statistics loaded = countsInTheFile(today);
+    checks = 0;
+    alerts = 0;
+    checksInFile = loaded.checks;
+    alertsInFile = loaded.alerts;
     countedDay = dayNumber(today);
     std::lock_guard lock(writing);
-    lastWritten = loaded;
     lastWrittenAt = platform::clock().now();
 }
 
@@ -145,17 +185,12 @@ void countAlert() { countOne(alerts); }
 Statistics todaysStatistics() { return current().second; }
 
 void keepStatistics() {
-    const Day today = platform::clock().localDay();
-    if (dayNumber(today) != countedDay.load()) {
-        // A count made meanwhile on the monitor thread goes to the one day or the other, never lost.
-        checks.exchange(0);
-        alerts.exchange(0);
-        countedDay = dayNumber(today);
-    }
     bool due = false;
     {
         std::lock_guard lock(writing);
-        due = !(todaysStatistics() == lastWritten) && platform::clock().now() - lastWrittenAt >= kSecondsBetweenWrites;
+        startTheDay();
+        due = (checks.load() != 0 || alerts.load() != 0) &&
+              platform::clock().now() - lastWrittenAt >= kSecondsBetweenWrites;
     }
     if (due) saveStatistics();
 }

@@ -6,15 +6,18 @@
 namespace watch {
 
 // What the statistics box shows: the marker tests and the double-clicks on the default button
-// made today, since local midnight, by this instance and by those before it today. A count
-// stays at the largest value once there.
+// made today, since local midnight, by this instance and by those before it today, and by the
+// instances on the user's other desktops that share the data directory, as of this instance's
+// last write. A count stays at the largest value once there.
 struct Statistics {
     std::int64_t checks = 0;
     std::int64_t alerts = 0;
 };
 
 // "ClerivoStatistics.tmp" in the data directory: the day and its two counts, which carry the
-// counts across restarts and starts.
+// counts across restarts and starts. Each write adds what this instance counted since its
+// last one to what the file holds then, under the lock of "ClerivoStatistics.lock" beside it,
+// so that two desktops of one user writing the same file keep both desktops' counts.
 std::filesystem::path statistics_path();
 
 // Takes the counts from the file when it holds today's; a file of another day, a damaged or

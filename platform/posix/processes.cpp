@@ -187,6 +187,15 @@ void LinuxProcesses::kill(std::int64_t pid, int /*exitCode*/) {
     throw KillError(reason, text);
 }
 
+bool LinuxProcesses::isRunning(std::int64_t pid) {
+    if (pid <= 0 || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM)) return false;
+    // A process ended but not yet waited for keeps its id: its state is Z.
+    const auto stat = readWhole("/proc/" + std::to_string(pid) + "/stat");
+    if (!stat) return true;
+    const auto end = stat->rfind(')');
+    return end == std::string::npos || stat->compare(end, 3, ") Z") != 0;
+}
+
 namespace {
 // The file this program was started from, as it is now. An upgrade renames a new file over
 // the old one (as dpkg does), and the link then names the path with " (deleted)" added:

@@ -12,6 +12,11 @@ public:
     std::filesystem::path homeDirectory() override;
     std::optional<std::filesystem::path> environmentPath(const char* name) override;
     std::optional<std::string> readSmallFile(const std::filesystem::path& file, std::size_t largest) override;
+    std::optional<std::string> readFilePart(const std::filesystem::path& file, std::uintmax_t from,
+                                            std::size_t most) override;
+    void appendToFile(const std::filesystem::path& file, const std::string& text) override;
+    void whileLocked(const std::filesystem::path& lockFile, double longestWait,
+                     const std::function<void()>& work) override;
 };
 
 // Threads through pthreads, which set the stack size at creation.

@@ -177,6 +177,14 @@ ThisProcess Win32Processes::thisProcess() {
             narrow(separator == std::wstring::npos ? path : path.substr(separator + 1))};
 }
 
+bool Win32Processes::isRunning(std::int64_t pid) {
+    Handle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid)));
+    // A process of another user's that does not let itself be opened runs all the same.
+    if (!process.valid()) return GetLastError() == ERROR_ACCESS_DENIED;
+    DWORD status = STILL_ACTIVE;
+    return !GetExitCodeProcess(process.value, &status) || status == STILL_ACTIVE;
+}
+
 void Win32Processes::kill(std::int64_t pid, int exitCode) {
     const std::string call = "TerminateProcess(" + std::to_string(pid) + ")";
     // Through the handle of the listing, never by the id again: the process checked is the

@@ -17,6 +17,7 @@ public:
     std::vector<ProcessRecord> list(const NameFilter& wanted) override;
     ThisProcess thisProcess() override;
     void kill(std::int64_t pid, int exitCode) override;
+    bool isRunning(std::int64_t pid) override;
     int startSelfAndWait(const std::string& startPath, const std::string& handover = {}) override;
 
 private:

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,8 @@ public:
     std::vector<platform::ProcessRecord> list(const platform::NameFilter& wanted) override;
     platform::ThisProcess thisProcess() override { return self; }
     void kill(std::int64_t pid, int exitCode) override;
+    // This process and those in alsoRunning.
+    bool isRunning(std::int64_t pid) override { return pid == self.pid || alsoRunning.count(pid) > 0; }
     // Records the start and the wait; the new instance comes back at once. With startError
     // set, the start fails with it instead.
     int startSelfAndWait(const std::string& startPath, const std::string& handover = {}) override;
@@ -148,6 +151,7 @@ public:
     platform::ThisProcess self{100, "Clerivo"};
     std::function<void()> onStartSelf;  // runs as the new instance starts, before anything is recorded
     std::map<std::int64_t, platform::KillError> killErrors;
+    std::set<std::int64_t> alsoRunning;
     std::string startError;
     int exitStatus = 0;  // what the new instance ends with when it comes back
 

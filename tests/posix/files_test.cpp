@@ -1,5 +1,7 @@
 // The POSIX file operations against a real directory.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -84,7 +86,7 @@ TEST_F(PosixFilesTest, ReadSmallFileReadsOnlyAPlainFileOfItsSize) {
         {dir / "zero", std::nullopt, "it is a device, not a file"},
         {dir / "urandom", std::nullopt, "it is a device, not a file"},
         {dir / "directory", std::nullopt, "it is a directory"},
-        {socketPath, std::nullopt, "open(" + socketPath.string() + "): No such device or address"},
+        {socketPath, std::nullopt, "it is a socket, not a file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.string());
@@ -92,12 +94,69 @@ TEST_F(PosixFilesTest, ReadSmallFileReadsOnlyAPlainFileOfItsSize) {
             EXPECT_EQ(platform::posix::PosixFiles().readSmallFile(c.path, 64), c.content);
             EXPECT_EQ(c.error, "");
         } catch (const std::runtime_error& error) {
-            const std::string expected = c.error.starts_with("open(") ? c.error : "cannot read " + c.path.string() + ": " + c.error;
-            EXPECT_EQ(std::string(error.what()), expected);
+            EXPECT_EQ(std::string(error.what()), "cannot read " + c.path.string() + ": " + c.error);
         }
     }
     ::close(listening);
     fs::remove(socketPath);
+}
+
+// The start-error log is written and read the same careful way: nothing at the path holds the
+// writer, and what is no plain file is named.
+TEST_F(PosixFilesTest, AppendToFileWritesOnlyAPlainFileAndNeverWaits) {
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir / "zero");
+    fs::create_directory(dir / "directory");
+    platform::posix::PosixFiles files;
+    files.appendToFile(dir / "log", "one\n");
+    files.appendToFile(dir / "log", "two\n");
+    EXPECT_EQ(contentOf(dir / "log"), "one\ntwo\n");
+    const std::pair<fs::path, std::string> cases[] = {
+        {dir / "fifo", "it is a named pipe (FIFO), not a file"},
+        {dir / "zero", "it is a device, not a file"},
+        {dir / "directory", "it is a directory"},
+    };
+    for (const auto& [path, why] : cases) {
+        try {
+            files.appendToFile(path, "line\n");
+            ADD_FAILURE() << path << " was written";
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(std::string(error.what()), "cannot write " + path.string() + ": " + why);
+        }
+    }
+}
+
+TEST_F(PosixFilesTest, ReadFilePartReadsNoMoreThanAskedFromWhereAsked) {
+    std::ofstream(dir / "log", std::ios::binary) << "0123456789";
+    fs::create_symlink("/dev/zero", dir / "zero");
+    platform::posix::PosixFiles files;
+    EXPECT_EQ(files.readFilePart(dir / "log", 0, 4), "0123");
+    EXPECT_EQ(files.readFilePart(dir / "log", 7, 100), "789");
+    EXPECT_EQ(files.readFilePart(dir / "log", 10, 100), "");
+    EXPECT_EQ(files.readFilePart(dir / "log", 99, 100), "");
+    EXPECT_EQ(files.readFilePart(dir / "missing", 0, 100), std::nullopt);
+    EXPECT_THROW(files.readFilePart(dir / "zero", 0, 100), std::runtime_error);
+}
+
+// The lock is held against every other open of the lock file (another instance's), for a
+// bounded time, and let go when the work ends, also by an exception.
+TEST_F(PosixFilesTest, WhileLockedWaitsBoundedlyForAnotherHolder) {
+    platform::posix::PosixFiles files;
+    const fs::path lock = dir / "statistics.lock";
+    int runs = 0;
+    files.whileLocked(lock, 1, [&] { ++runs; });
+    EXPECT_THROW(files.whileLocked(lock, 1, [] { throw std::runtime_error("the work failed"); }), std::runtime_error);
+    const int other = ::open(lock.c_str(), O_RDWR);
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0) << "the lock was let go";
+    try {
+        files.whileLocked(lock, 0.2, [&] { ++runs; });
+        ADD_FAILURE() << "ran while another held the lock";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(std::string(error.what()), "cannot lock " + lock.string() + ": another instance held it for more than 0 s");
+    }
+    ::close(other);
+    files.whileLocked(lock, 1, [&] { ++runs; });
+    EXPECT_EQ(runs, 2);
 }
 
 }  // namespace

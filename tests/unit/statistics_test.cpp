@@ -162,9 +162,11 @@ TEST_F(StatisticsTest, AWriteThatFailsIsSaidOnceForEachReason) {
     count(1, 0);
     watch::keepStatistics();
     EXPECT_EQ(recorder.events, fakes::Lines{});
+    // What was counted since the last write that worked goes on top of what the file holds
+    // now, which is nothing: the counts it held went with it.
     std::filesystem::remove(file());
     watch::saveStatistics();
-    EXPECT_EQ(readFile(file()), text(7, 0));
+    EXPECT_EQ(readFile(file()), text(2, 0));
 }
 
 TEST_F(StatisticsTest, ACountAtTheLargestValueStaysThere) {
