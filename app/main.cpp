@@ -10,6 +10,7 @@
 
 #include "app/handover.h"
 #include "app/monitor.h"
+#include "app/paint_failure.h"
 #include "app/process_objects.h"
 #include "app/self_restart.h"
 #include "app/session_end.h"
@@ -19,6 +20,7 @@
 #include "calibration/setup.h"
 #include "platform/sdl/audio.h"
 #include "platform/services.h"
+#include "storage/storage.h"
 #include "ui/audio_monitor_gui.h"
 #include "ui/qt_window.h"
 #include "watch/nesting.h"
@@ -93,6 +95,8 @@ int main(int argc, char** argv) {
         services.restart = &restart;
         services.window = &reporting;
         platform::install(services);
+        // What a write cut short by a kill left behind, before this start writes its own.
+        storage::removeAbandonedPartials();
 
         // What the instance whose restart started this one handed on; taken out of the
         // environment, so that only a restart ever passes it on.
@@ -104,6 +108,7 @@ int main(int argc, char** argv) {
         QApplication application(argc, argv);
         afterApplication();
         app::saveStatisticsAtSessionEnd();
+        app::reportUnpaintableDisplay();
         // Argument 0 as this instance was given it. On Windows Qt reads it from the wide
         // command line, where argv holds the ANSI code page's rendering of it.
         restart.startFrom(QCoreApplication::arguments().value(0).toStdString(),

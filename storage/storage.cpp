@@ -1,9 +1,13 @@
 #include "storage/storage.h"
 
 #include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 
 #include "platform/path_text.h"
@@ -59,6 +63,33 @@ void writeWholeFile(const fs::path& path, const std::string& content) {
         std::error_code ignored;
         fs::remove(inProgress, ignored);
         throw;
+    }
+}
+
+void removeAbandonedPartials() {
+    constexpr std::string_view suffix = ".partial";
+    std::error_code error;
+    fs::path dir;
+    try {
+        dir = SCRIPT_DIR();
+    } catch (const std::exception&) {
+        return;  // the start says why, at its icon step
+    }
+    const auto dayAgo = fs::file_time_type::clock::now() - std::chrono::hours(24);
+    for (fs::directory_iterator entry(dir, error), end; !error && entry != end; entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        if (name.size() <= suffix.size() || !name.ends_with(suffix) || !entry->is_regular_file(error)) continue;
+        const std::string_view rest(name.data(), name.size() - suffix.size());
+        const auto dot = rest.rfind('.');
+        if (dot == std::string_view::npos) continue;
+        std::int64_t pid = 0;
+        const auto [stop, bad] = std::from_chars(rest.data() + dot + 1, rest.data() + rest.size(), pid);
+        if (bad != std::errc() || stop != rest.data() + rest.size()) continue;
+        const auto written = entry->last_write_time(error);
+        if (error) continue;
+        if (platform::processes().isRunning(pid) && written > dayAgo) continue;
+        fs::remove(entry->path(), error);
+        error.clear();
     }
 }
 

@@ -22,6 +22,11 @@ void writeText(const std::filesystem::path& path, std::ios::openmode mode, const
 // old file or the new one, never part of one. A write that fails leaves no file of its own.
 void writeWholeFile(const std::filesystem::path& path, const std::string& content);
 
+// Removes what writeWholeFile left in the data directory when its writer was ended midway (a
+// kill, a power cut): each "<name>.<pid>.partial" whose writer no longer runs, or that is older
+// than a day (its id may have gone to another process since). At start; a failure stops nothing.
+void removeAbandonedPartials();
+
 // Splits text at CR LF, lone LF and lone CR; a line end at the very end adds no empty line.
 std::vector<std::string> splitLines(const std::string& text);
 

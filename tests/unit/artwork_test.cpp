@@ -222,16 +222,28 @@ TEST_F(ArtworkTest, AChangedIconFileIsReplacedAtTheNextStartAndAnIntactOneLeftAl
     EXPECT_EQ(intact.images, written.images);
 }
 
-TEST_F(ArtworkTest, AFailedIconStepEndsTheConstructionWithTheIconFilesName) {
-    // A directory where the icon file belongs: the icon step fails on the preparation thread
-    // and its failure comes out of the window's construction, as it would have in place.
-    std::filesystem::create_directories(dataDir() / "ClerivoIcon.ico");
-    QWidget root;
-    try {
+// An icon file that cannot be written (a full disk, a read-only profile; here what is in the
+// way of its write) stops nothing: the window takes the built-in icon and says why, once.
+TEST_F(ArtworkTest, AnIconFileThatCannotBeWrittenLeavesTheBuiltInIconAndIsSaidOnce) {
+    const std::filesystem::path icon = dataDir() / "ClerivoIcon.ico";
+    const std::filesystem::path partial =
+        dataDir() / ("ClerivoIcon.ico." + std::to_string(processes.thisProcess().pid) + ".partial");
+    for (const std::filesystem::path& inTheWay : {icon, partial}) {
+        SCOPED_TRACE(inTheWay.string());
+        std::filesystem::remove_all(dataDir());
+        std::filesystem::create_directories(inTheWay / "inside");
+        recorder.events.clear();
+        QWidget root;
         AudioMonitorGUI gui(&root);
-        FAIL() << "the window was built";
-    } catch (const std::exception& error) {
-        EXPECT_NE(std::string(error.what()).find("ClerivoIcon.ico"), std::string::npos) << error.what();
+        EXPECT_EQ(root.windowIcon().availableSizes().size(), 9);
+        const std::string said = "The icon file could not be written, so the window shows the built-in icon: ";
+        const auto out = recorder.only("out ");
+        ASSERT_EQ(out.size(), 1u) << testing::PrintToString(out);
+        EXPECT_EQ(out[0].rfind("out " + said, 0), 0u) << out[0];
+        EXPECT_NE(out[0].find("ClerivoIcon.ico"), std::string::npos) << out[0];
+        const QString console = root.findChild<QPlainTextEdit*>("console")->toPlainText();
+        EXPECT_EQ(console.count(QString::fromStdString(said)), 1) << console.toStdString();
+        EXPECT_TRUE(std::filesystem::is_directory(inTheWay));
     }
 }
 

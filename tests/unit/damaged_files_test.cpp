@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <random>
 
 #include "app/monitor.h"
 #include "calibration/setup.h"
 #include "calibration/store.h"
 #include "fakes.h"
+#include "storage/storage.h"
 
 namespace {
 
@@ -156,6 +159,34 @@ TEST_F(DamagedFileTest, AColourThatCanNeverMatchIsToldOnceAndTheWatchRuns) {
             EXPECT_TRUE(readable(events));
         }
     }
+}
+
+// A write cut short by a kill leaves its file under the writer's id; the next start removes
+// the ones whose writer is gone or that are older than a day, and nothing else.
+TEST_F(DamagedFileTest, AtStartWhatAKilledWriterLeftIsRemoved) {
+    namespace fs = std::filesystem;
+    const std::string own = std::to_string(processes.thisProcess().pid);
+    processes.alsoRunning = {4242};
+    fs::create_directories(dataDir());
+    const auto write = [&](const std::string& name, bool old = false) {
+        std::ofstream(dataDir() / name) << "part";
+        if (old) fs::last_write_time(dataDir() / name, fs::file_time_type::clock::now() - std::chrono::hours(25));
+    };
+    const std::pair<std::string, bool> cases[] = {  // name, kept
+        {"ClerivoStatistics.tmp.777.partial", false},  // its writer is gone
+        {"ClerivoIcon.ico.778.partial", false},
+        {"ClerivoStatistics.tmp." + own + ".partial", true},  // this process's own
+        {"ClerivoStatistics.tmp.4242.partial", true},         // another running instance's
+        {"ClerivoIcon.ico.4242.partial", false},              // ...but two days old
+        {"notes.partial", true},                               // no writer's id: not the program's
+        {"ClerivoStatistics.tmp", true},
+        {"ClerivoCoordinates.tmp.x.partial", true},
+    };
+    for (const auto& [name, kept] : cases) write(name, name == "ClerivoIcon.ico.4242.partial");
+    fs::create_directories(dataDir() / "folder.779.partial");
+    storage::removeAbandonedPartials();
+    for (const auto& [name, kept] : cases) EXPECT_EQ(fs::exists(dataDir() / name), kept) << name;
+    EXPECT_TRUE(fs::is_directory(dataDir() / "folder.779.partial"));
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
+
 #include "app/handover.h"
 #include "app/monitor.h"
 #include "app/self_restart.h"
@@ -158,6 +161,38 @@ TEST(Handover, ReadsBackWhatItWritesAndNothingElse) {
                              "window=1,2,0x5 failed=0", "window=minimised failed=-1", "window=minimised failed=1 more",
                              "failed=0 window=minimised"}) {
         EXPECT_EQ(app::parseHandover(text), std::nullopt) << text;
+    }
+}
+
+// However long the streak, and whatever a handover says, the count stops at its bound and the
+// wait stays at its longest: no overflow into a restart without a wait.
+TEST_F(MonitorTest, TheFailureStreakStopsAtItsBound) {
+    const std::pair<const char*, std::optional<int>> handed[] = {
+        {"window=minimised failed=99", 99},
+        {"window=minimised failed=100", 100},
+        {"window=minimised failed=101", 100},
+        {"window=minimised failed=2147483647", 100},
+        {"window=minimised failed=2147483648", std::nullopt},
+        {"window=minimised failed=99999999999999999999", std::nullopt},
+    };
+    for (const auto& [text, failed] : handed) {
+        SCOPED_TRACE(text);
+        const auto handover = app::parseHandover(text);
+        EXPECT_EQ(handover ? std::optional(handover->failedInARow) : std::nullopt, failed);
+    }
+    for (const int handedOn : {99, 100, std::numeric_limits<int>::max()}) {
+        SCOPED_TRACE(handedOn);
+        recorder.events.clear();
+        app::SelfRestart restart;
+        restart.startFrom("Clerivo", handedOn);
+        restart.watchBegan();
+        restart.watchFailed("XTestQueryExtension: the X server has no XTEST extension");
+        restart.restart_script();
+        EXPECT_EQ(recorder.events,
+                  (Lines{"log[warning] Watching failed soon after it began, 100 times in a row; waiting 60 s before "
+                         "restarting",
+                         "sleep 60", "start self Clerivo handing on window=minimised failed=100",
+                         "wait for the new instance"}));
     }
 }
 

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/self_restart.h"
@@ -178,6 +179,108 @@ TEST_F(StatisticsTest, ACountAtTheLargestValueStaysThere) {
     EXPECT_EQ(today(), Counts(largest, largest));
     watch::saveStatistics();
     EXPECT_EQ(readFile(file()), text(largest, largest));
+}
+
+// Two desktops of one user share the data directory: each instance's write adds what it
+// counted since its own last write to what the file holds then, so that both desktops' work
+// is kept. Each step is a write of the other desktop's instance (read, add, write whole, as
+// this one does) or of this one, with what each counted before it.
+TEST_F(StatisticsTest, TwoInstancesWritingInTurnKeepEveryCount) {
+    struct Step {
+        const char* who;
+        Counts counted;      // since that instance's last write
+        Counts fileAfter;    // what the file holds after its write
+        Counts shownHere;    // what this instance's box shows after the step
+    };
+    const Step steps[] = {
+        {"here", {10, 1}, {10, 1}, {10, 1}},
+        {"there", {20, 2}, {30, 3}, {10, 1}},  // seen here at the next write
+        {"there", {5, 0}, {35, 3}, {10, 1}},
+        {"here", {1, 1}, {36, 4}, {36, 4}},
+        {"here", {0, 0}, {36, 4}, {36, 4}},
+        {"there", {4, 4}, {40, 8}, {36, 4}},
+        {"here", {2, 0}, {42, 8}, {42, 8}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::string(step.who) + " counted " + std::to_string(step.counted.first));
+        if (std::string(step.who) == "here") {
+            count(static_cast<int>(step.counted.first), static_cast<int>(step.counted.second));
+            watch::saveStatistics();
+        } else {
+            const std::string held = readFile(file());
+            const Counts before{std::stoll(held.substr(held.find("checks=") + 7)),
+                                std::stoll(held.substr(held.find("alerts=") + 7))};
+            writeFile(text(before.first + step.counted.first, before.second + step.counted.second));
+        }
+        EXPECT_EQ(readFile(file()), text(step.fileAfter.first, step.fileAfter.second));
+        EXPECT_EQ(today(), step.shownHere);
+    }
+    EXPECT_EQ(recorder.events, fakes::Lines{});
+}
+
+TEST_F(StatisticsTest, AWriteAddsToTodaysCountsInTheFileAndToNothingElse) {
+    struct Case {
+        const char* what;
+        std::string file;   // what the file holds before this instance's write
+        Counts counted;     // what this instance counted since its last write
+        std::string after;  // what the file holds after it
+    };
+    const Case cases[] = {
+        {"no file", "", {3, 1}, text(3, 1)},
+        {"today's counts", text(100, 7), {3, 1}, text(103, 8)},
+        {"yesterday's counts", text(100, 7, "2026-12-17"), {3, 1}, text(3, 1)},
+        {"a damaged file", "day=2026-12-18\r\nchecks=1x\r\n", {3, 1}, text(3, 1)},
+        {"random bytes", std::string("\x8f\0\xff=\n", 5), {3, 1}, text(3, 1)},
+        {"a file larger than such a file can be", text(100, 7) + std::string(5000, '\n'), {3, 1}, text(3, 1)},
+        {"counts at the largest value", text(std::numeric_limits<std::int64_t>::max() - 1, 7), {3, 1},
+         text(std::numeric_limits<std::int64_t>::max(), 8)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(file());
+        watch::loadStatistics();
+        if (!c.file.empty()) writeFile(c.file);
+        count(static_cast<int>(c.counted.first), static_cast<int>(c.counted.second));
+        watch::saveStatistics();
+        EXPECT_EQ(readFile(file()), c.after);
+    }
+}
+
+TEST_F(StatisticsTest, AtMidnightTheCountsOfTheDayGoneAreNotAddedToTheNewDays) {
+    count(5, 2);
+    watch::saveStatistics();
+    count(3, 1);  // not written before midnight
+    clock.day = year{2026} / December / day{19};
+    // The other desktop's instance passed midnight first and wrote the new day's counts.
+    writeFile(text(4, 1, "2026-12-19"));
+    count(1, 0);  // counted after midnight, before this instance noticed it
+    watch::saveStatistics();
+    EXPECT_EQ(readFile(file()), text(4, 1, "2026-12-19"));
+    EXPECT_EQ(today(), Counts(4, 1));
+    count(2, 1);
+    watch::saveStatistics();
+    EXPECT_EQ(readFile(file()), text(6, 2, "2026-12-19"));
+}
+
+// The other instance holds the lock only while it writes; one that keeps it longer costs this
+// write, said once, and the counts go into the next.
+TEST_F(StatisticsTest, ALockHeldByAnotherInstanceDelaysTheCountsAndLosesNone) {
+    count(5, 1);
+    bool held = false;
+    platform::files().whileLocked(dataDir() / "ClerivoStatistics.lock", 1, [&] {
+        held = true;
+        // Another open of the lock file, as another instance's: its lock does not let this one in.
+        std::thread([] { watch::saveStatistics(); }).join();
+    });
+    EXPECT_TRUE(held);
+    ASSERT_EQ(recorder.events.size(), 2u);
+    EXPECT_EQ(recorder.events[0], "out Statistics cannot be saved: cannot lock " +
+                                      (dataDir() / "ClerivoStatistics.lock").string() +
+                                      ": another instance held it for more than 2 s");
+    EXPECT_FALSE(std::filesystem::exists(file()));
+    count(1, 0);
+    watch::saveStatistics();
+    EXPECT_EQ(readFile(file()), text(6, 1));
 }
 
 TEST_F(StatisticsTest, ARestartWritesTheCountsBeforeTheNewInstanceStartsAndItGoesOnFromThem) {
