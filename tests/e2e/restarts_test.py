@@ -3,7 +3,6 @@ restart wait longer, and standard output that goes away neither ends the program
 its restarts."""
 
 import os
-import shutil
 import signal
 import subprocess
 import time
@@ -21,16 +20,18 @@ class RestartsTest(EndToEndTest):
         self.write_finished_file(NEVER_MATCHING)
         first, output = self.start_program()
         output.wait_for(lambda line: line == "checking color", PATIENCE, "watching")
-        # A directory in the icon file's place: every new instance fails at its icon step.
-        icon = os.path.join(self.data_dir, "ClerivoIcon.ico")
-        os.remove(icon)
-        os.makedirs(os.path.join(icon, "inside"))
+        # A file in the data directory's place: every new instance fails at its icon step.
+        kept = self.data_dir + ".kept"
+        os.rename(self.data_dir, kept)
+        with open(self.data_dir, "w") as f:
+            f.write("a file where the data directory belongs")
 
         failed = lambda: [stamp for stamp, line in self.errors.lines if line.startswith("Clerivo could not start: ")]
         self.wait_until(lambda: len(failed()) >= 4, "four failed starts", timeout=UNTIL_THE_RESTART + 30)
-        # Put right, the icon file lets the next restart through, and the new instance ends
-        # the one that waited.
-        shutil.rmtree(icon)
+        # Put right, the data directory lets the next restart through, and the new instance
+        # ends the one that waited.
+        os.remove(self.data_dir)
+        os.rename(kept, self.data_dir)
         self.assertEqual(first.wait(timeout=PATIENCE), -signal.SIGKILL, self.errors.texts()[-5:])
         output.wait_for(lambda line: line.startswith(f"Killing old process: PID {first.pid} "), PATIENCE, "the restart")
 

@@ -2,12 +2,11 @@
 meets it: the window, the guided setup by two right-clicks, the coordinates file under a
 profile whose user name is not ASCII, the voice prompts, every call-result panel
 double-clicked once and nothing clicked between panels, the restart that ends the older
-instance with exit code 9, and "Reset Coordinates". Also a failed start, told in a file, the
+instance with exit code 9, and "Reset Coordinates". Also an icon file that cannot be written, which stops no start, the
 setup and the watch on a desktop scaled to 150 %, and both on a desktop named "Agent", where a
 right-click that a program injects is not taken for the user's."""
 
 import os
-import re
 import signal
 import struct
 import subprocess
@@ -169,16 +168,19 @@ class ProgramTest(WineTest):
         time.sleep(1.0)
         assert_each_panel_answered(self, calls, at_least=4)
 
-    def test_a_failed_start_is_written_to_the_data_directory(self):
-        # The icon file cannot be written where a directory of its name stands.
+    def test_an_icon_file_that_cannot_be_written_stops_no_start(self):
+        # A directory where the icon file belongs: the window takes the built-in icon, says
+        # once why, and the watch runs.
         os.makedirs(os.path.join(self.data_dir, "ClerivoIcon.ico"))
-        process, _ = self.start_program()
-        self.assertEqual(process.wait(timeout=60), 1)
-        lines = self.file_lines("ClerivoStartErrors.log")
-        self.assertEqual(len(lines), 1, lines)
+        self.write_finished_file(finished_file((5, 5), (9, 9), "(1, 2, 3)", "(1, 2, 3)", "(1, 2, 3)"))
+        process, output = self.start_program()
+        output.wait_for(lambda line: line == "checking color", PATIENCE, "watching")
+        said = [line for line in output.texts() if line.startswith("The icon file could not be written")]
+        self.assertEqual(len(said), 1, output.texts()[:10])
         # The reason names the icon's path, the profile's name in it intact.
-        icon = WINDOWS_DATA_DIR + "\\ClerivoIcon.ico"
-        self.assertRegex(lines[0], r"^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d Clerivo could not start: .*" + re.escape(icon))
+        self.assertIn(WINDOWS_DATA_DIR + "\\ClerivoIcon.ico", said[0])
+        self.assertIsNone(process.poll())
+        self.assertFalse(os.path.exists(os.path.join(self.data_dir, "ClerivoStartErrors.log")))
         self.assertEqual([name for name in os.listdir(self.data_dir) if name.endswith(".partial")], [])
 
     def test_the_window_shows_without_taking_the_keyboard(self):
