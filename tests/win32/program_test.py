@@ -2,9 +2,9 @@
 meets it: the window, the guided setup by two right-clicks, the coordinates file under a
 profile whose user name is not ASCII, the voice prompts, every call-result panel
 double-clicked once and nothing clicked between panels, the restart that ends the older
-instance with exit code 9, and "Reset Coordinates". Also an icon file that cannot be written, which stops no start, the
-setup and the watch on a desktop scaled to 150 %, and both on a desktop named "Agent", where a
-right-click that a program injects is not taken for the user's."""
+instance with exit code 9, and "Reset Coordinates". Also an icon file that cannot be written,
+which stops no start, the setup and the watch on a desktop scaled to 150 %, and both on a
+desktop named "Agent", where a right-click that a program injects is not taken for the user's."""
 
 import os
 import signal
