@@ -458,6 +458,69 @@ TEST(Win32Files, ReadSmallFileReadsOnlyAPlainFileOfItsSize) {
     std::filesystem::remove_all(dir);
 }
 
+// The start-error log: appended at its end, read from a point on, and only as a plain file.
+TEST(Win32Files, AppendToFileAndReadFilePartTakeOnlyAPlainFile) {
+    const auto dir = std::filesystem::temp_directory_path() / "append-file-test";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "directory");
+    platform::win32::Win32Files files;
+    files.appendToFile(dir / "log", "one\n");
+    files.appendToFile(dir / "log", "two\n");
+    EXPECT_EQ(files.readFilePart(dir / "log", 0, 100), "one\ntwo\n");
+    EXPECT_EQ(files.readFilePart(dir / "log", 4, 2), "tw");
+    EXPECT_EQ(files.readFilePart(dir / "log", 8, 100), "");
+    EXPECT_EQ(files.readFilePart(dir / "missing", 0, 100), std::nullopt);
+    for (const std::filesystem::path& path : {dir / "directory", std::filesystem::path(L"NUL")}) {
+        SCOPED_TRACE(path.string());
+        EXPECT_THROW(files.appendToFile(path, "line\n"), std::runtime_error);
+        EXPECT_THROW(files.readFilePart(path, 0, 100), std::runtime_error);
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// LockFileEx holds the lock file against every other handle of it (another instance's), for
+// a bounded wait, and lets go when the work ends, also by an exception.
+TEST(Win32Files, WhileLockedWaitsBoundedlyForAnotherHolder) {
+    const auto dir = std::filesystem::temp_directory_path() / "lock-file-test";
+    std::filesystem::create_directories(dir);
+    const auto lock = dir / "statistics.lock";
+    platform::win32::Win32Files files;
+    int runs = 0;
+    files.whileLocked(lock, 1, [&] { ++runs; });
+    EXPECT_THROW(files.whileLocked(lock, 1, [] { throw std::runtime_error("the work failed"); }), std::runtime_error);
+    files.whileLocked(lock, 1, [&] {
+        ++runs;
+        try {
+            files.whileLocked(lock, 0.2, [&] { ++runs; });
+            ADD_FAILURE() << "ran while another held the lock";
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      "cannot lock " + lock.string() + ": another instance held it for more than 0 s");
+        }
+    });
+    files.whileLocked(lock, 1, [&] { ++runs; });
+    EXPECT_EQ(runs, 3);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(Win32Processes, IsRunningTellsARunningProcessFromAnEndedOne) {
+    platform::win32::Win32Processes processes;
+    EXPECT_TRUE(processes.isRunning(static_cast<std::int64_t>(GetCurrentProcessId())));
+    wchar_t path[MAX_PATH];
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring commandLine = std::wstring(L"\"") + path + L"\" idle";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION child{};
+    ASSERT_TRUE(CreateProcessW(path, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child));
+    EXPECT_TRUE(processes.isRunning(child.dwProcessId));
+    TerminateProcess(child.hProcess, 9);
+    WaitForSingleObject(child.hProcess, 5000);
+    EXPECT_FALSE(processes.isRunning(child.dwProcessId));
+    CloseHandle(child.hThread);
+    CloseHandle(child.hProcess);
+}
+
 class Win32DataDirectoryTest : public fakes::FakeServicesTest {};
 
 TEST_F(Win32DataDirectoryTest, LivesUnderLocalAppDataOrTheProfile) {
