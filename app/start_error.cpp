@@ -82,9 +82,14 @@ std::uintmax_t startErrorLogSize() {
 }
 
 std::optional<std::string> lastStartErrorSince(std::uintmax_t from) {
+    std::filesystem::path log;
+    try {
+        log = startErrorLog();
+    } catch (const std::exception&) {
+        return std::nullopt;  // no data directory, and no log in it
+    }
     std::optional<std::string> text;
     try {
-        const auto log = startErrorLog();
         // The end of what was added since: a log that grew by more than a start writes holds
         // its last reason there.
         const std::uintmax_t size = startErrorLogSize();
