@@ -135,12 +135,13 @@ Statistics countsInTheFile(Day day) {
 // not been said yet. Nothing goes to the caller: the counts are not worth stopping anything for.
 std::optional<std::string> writeCounts() {
     std::lock_guard lock(writing);
-    // A file that cannot be written is tried again a minute later, not at every second.
-    lastWrittenAt = platform::clock().now();
-    startTheDay();
-    const Day day = dayOf(countedDay.load());
-    const Statistics counted{checks.exchange(0), alerts.exchange(0)};
+    Statistics counted;
     try {
+        // A file that cannot be written is tried again a minute later, not at every second.
+        lastWrittenAt = platform::clock().now();
+        startTheDay();
+        const Day day = dayOf(countedDay.load());
+        counted = Statistics{checks.exchange(0), alerts.exchange(0)};
         const auto directory = storage::SCRIPT_DIR();
         platform::files().whileLocked(directory / "ClerivoStatistics.lock", kLongestLockWait, [&] {
             const Statistics found = countsInTheFile(day);
