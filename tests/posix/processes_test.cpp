@@ -100,4 +100,24 @@ TEST(LinuxProcesses, KnowsItsOwnIdAndFileName) {
     EXPECT_EQ(self.fileName, "posix_tests");
 }
 
+// A writer that was ended leaves its id behind until its parent waits for it: it runs no more.
+TEST(LinuxProcesses, IsRunningTellsAnEndedProcessFromARunningOne) {
+    platform::posix::LinuxProcesses processes;
+    EXPECT_TRUE(processes.isRunning(::getpid()));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    EXPECT_TRUE(processes.isRunning(child));
+    ::kill(child, SIGKILL);
+    siginfo_t info{};
+    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT), 0);  // ended, not yet waited for
+    EXPECT_FALSE(processes.isRunning(child));
+    ::waitpid(child, nullptr, 0);
+    EXPECT_FALSE(processes.isRunning(child));
+    EXPECT_FALSE(processes.isRunning(0));
+}
+
 }  // namespace
