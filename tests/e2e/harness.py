@@ -315,8 +315,12 @@ class EndToEndTest(unittest.TestCase):
         self.errors = Output(process.stderr)
         return process, Output(process.stdout)
 
-    def start_dialer(self, *args):
-        process = self._start([*self.dialer_command, *args], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    def start_dialer(self, *args, display=None):
+        """Starts the sample dialer (on another display when given); gives the process, its
+        output, and its marker and default button points."""
+        env = self.env if display is None else dict(self.env, DISPLAY=display)
+        process = self._start([*self.dialer_command, *args], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                              env=env)
         output = Output(process.stdout)
         _, ready = output.wait_for(lambda line: line.startswith("ready"), PATIENCE, "the sample dialer")
         words = ready.split()

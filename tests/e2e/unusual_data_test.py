@@ -10,7 +10,7 @@ import time
 import unittest
 
 from damaged_files_test import MEMORY_GROWTH_MB, peak_memory_mb
-from harness import DIALER, PATIENCE, Output, EndToEndTest, finished_file, stamps
+from harness import PATIENCE, EndToEndTest, finished_file, stamps
 
 
 def blocked_threads(pid):
@@ -148,24 +148,14 @@ class TwoDesktopsTest(EndToEndTest):
         self.wait_until(lambda: "window id" in subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
                                                               env=second_env, capture_output=True, text=True).stdout,
                         "the second display's window manager")
-        desktops = []
-        for display in (self.display, second_display):
-            env = dict(self.env, DISPLAY=display)
-            dialer = self._start([DIALER, "calls", "--call-ms", "1000"], stdout=subprocess.PIPE,
-                                 stderr=subprocess.DEVNULL, env=env)
-            calls = Output(dialer.stdout)
-            _, ready = calls.wait_for(lambda line: line.startswith("ready"), PATIENCE, "the sample dialer")
-            words = ready.split()
-            desktops.append((display, calls, (int(words[2]), int(words[3])), (int(words[5]), int(words[6]))))
-        _, _, marker, button = desktops[0]
+        desktops = [self.start_dialer("calls", "--call-ms", "1000", display=display)[1:] + (display,)
+                    for display in (self.display, second_display)]
+        _, marker, button, _ = desktops[0]
+        self.assertEqual([d[1:3] for d in desktops], [(marker, button)] * 2, "both dialers in the same place")
         self.write_finished_file(finished_file(marker, button))
-        self.assertEqual([d[2:] for d in desktops], [(marker, button)] * 2, "both dialers in the same place")
 
-        programs = []
-        for display, calls, _, _ in desktops:
-            process, output = self.start_program(DISPLAY=display)
-            programs.append(process)
-        for _, calls, _, _ in desktops:
+        programs = [self.start_program(DISPLAY=display)[0] for _, _, _, display in desktops]
+        for calls, _, _, _ in desktops:
             self.wait_until(lambda: len(stamps(calls, "double-click")) >= 3, "three panels double-clicked")
         self.assertEqual(len(self.program_instances()), 2, "each desktop's sweep left the other's instance")
 
@@ -173,7 +163,8 @@ class TwoDesktopsTest(EndToEndTest):
         for process in programs:
             process.send_signal(signal.SIGTERM)
             self.assertEqual(process.wait(timeout=PATIENCE), -signal.SIGTERM)
-        clicks = sum(len(stamps(calls, "double-click")) for _, calls, _, _ in desktops)
+        time.sleep(0.5)  # the dialers' last lines through their pipes
+        clicks = sum(len(stamps(calls, "double-click")) for calls, _, _, _ in desktops)
         with open(os.path.join(self.data_dir, "ClerivoStatistics.tmp"), "rb") as f:
             kept = dict(line.split("=", 1) for line in f.read().decode().split("\r\n") if line)
         self.assertEqual(kept["day"], time.strftime("%Y-%m-%d"))
