@@ -18,15 +18,26 @@ struct Follow {
     int buttonY = 0;
     platform::Point pointer;
     double until = 0;
+    // Whether the buttons have been seen up since the double-click, and the pointer where the
+    // watch put it: a window manager may hold the pointer at a press until it has looked at
+    // it, and until then the watch's own presses and moves are still on their way.
+    bool buttonsSeenUp = false;
+    bool pointerSeen = false;
 };
 
 // The open follow; the monitor thread alone reads and writes it.
 std::optional<Follow> follow;
 
-bool theAgentActed(const Follow& open) {
-    if (platform::input().buttonHeld()) return true;
+// A button pressed, or the pointer moved from where the watch put it, once the watch's own
+// input has arrived.
+bool theAgentActed(Follow& open) {
+    const bool held = platform::input().buttonHeld();
+    if (held && open.buttonsSeenUp) return true;
+    open.buttonsSeenUp = open.buttonsSeenUp || !held;
     const std::optional<platform::Point> pointer = platform::input().pointerPosition();
-    return pointer && *pointer != open.pointer;
+    if (!pointer) return false;
+    if (*pointer == open.pointer) open.pointerSeen = true;
+    return *pointer != open.pointer && open.pointerSeen;
 }
 
 }  // namespace
@@ -39,7 +50,9 @@ void followTheKeyboard(platform::WindowHandle owner, int buttonX, int buttonY, p
 }
 
 void pointerPutAt(platform::Point pointer) {
-    if (follow) follow->pointer = pointer;
+    if (!follow) return;
+    follow->pointer = pointer;
+    follow->pointerSeen = false;
 }
 
 void lookAtTheKeyboard() {

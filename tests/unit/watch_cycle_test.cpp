@@ -262,6 +262,11 @@ TEST_F(WatchCycleTest, TheKeyboardIsFollowedForASecondAfterTheDoubleClickUntilTh
          {{0.0, dialerTakes}, {0.3, dialerTakes}, {0.55, dialerTakes}, {0.9, dialerTakes}, {1.2, dialerTakes}},
          {0.0, 0.3, 0.55, 0.9}},
         {"the agent takes it to another window", 77, {{0.1, [](Input& i) { i.keyboardOwner = 55; }}}, {}},
+        // A window manager that holds the pointer at the press until it has looked at it.
+        {"the watch's own presses and moves still on their way", 77,
+         {{0.0, [](Input& i) { i.held = true, i.pointer = platform::Point{20, 20}; }},
+          {0.05, [](Input& i) { i.held = false, i.pointer = platform::Point{40, 30}; }}, {0.1, dialerTakes}},
+         {0.1}},
         {"the agent presses a mouse button", 77,
          {{0.1, dialerTakes}, {0.15, [](Input& i) { i.held = true; }}, {0.3, dialerTakes}}, {0.1}},
         {"the agent moves the pointer", 77,
