@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -339,6 +340,41 @@ TEST(Win32Input, TheKeyboardGoesBackToTheWindowThatHadItBeforeTheClick) {
     typing.pump(200ms);
     EXPECT_EQ(GetForegroundWindow(), inFront);
     EXPECT_TRUE(IsIconic(typing.handle()));
+}
+
+// The wait after a click wakes when the dialer takes the foreground; the pointer is where the
+// double-click put it, a point a monitor shows.
+TEST(Win32Input, TheKeyboardWaitWakesWhenTheDialerTakesTheForeground) {
+    SampleDialer dialer;
+    ASSERT_TRUE(dialer.ready) << dialer.failure;
+    std::this_thread::sleep_for(300ms);
+    ColourWindow typing(RGB(30, 144, 255), 1700, 950, 100, 60);  // this program's, in front
+    ASSERT_EQ(GetForegroundWindow(), typing.handle());
+    platform::SteadyClock clock;
+    platform::Services services;
+    services.clock = &clock;
+    platform::install(services);
+    platform::win32::Win32Input input;
+    platform::win32::Win32Screen screen;
+    EXPECT_TRUE(screen.shows(dialer.button.x, dialer.button.y));
+    EXPECT_FALSE(screen.shows(GetSystemMetrics(SM_XVIRTUALSCREEN) + GetSystemMetrics(SM_CXVIRTUALSCREEN) + 5, 10));
+
+    // Waited for on a thread of its own, as the watch does, while this one clicks the dialer
+    // 0.3 s into the wait and keeps its window going.
+    std::atomic<bool> woke{false};
+    const auto since = std::chrono::steady_clock::now();
+    std::thread waiter([&] {
+        input.waitForKeyboardChange(8);
+        woke = true;
+    });
+    typing.pump(300ms);
+    EXPECT_FALSE(woke) << "nothing changed yet";
+    input.doubleClick(dialer.button.x, dialer.button.y);
+    EXPECT_TRUE(input.pointerPosition() == (platform::Point{dialer.button.x, dialer.button.y}));
+    while (!woke && std::chrono::steady_clock::now() < since + 10s) typing.pump(20ms);
+    waiter.join();
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count(), 5);
+    EXPECT_NE(GetForegroundWindow(), typing.handle());
 }
 
 TEST(Win32Processes, ListsThisProcessAndEndsAnotherWithExitCode9) {
