@@ -35,10 +35,12 @@ const Step kStep2{"listening for step 2", "The Default Attendant Hover done", "T
 void log(const std::string& message, const std::string& tag) { platform::window().log(message, tag); }
 void pause(double seconds) { platform::clock().sleep(seconds); }
 
-// How many frames in a row must show the same colour for the spot to have settled, and how
-// long it reads frames for that at most, in seconds: with the pointer's pass over the spot, a
-// second past the dismissal's pause.
-constexpr int kSettledFrames = 10;
+// How many frames in a row must show the same colour for the spot to have settled (half a
+// second at 60 Hz), and how long it reads frames for that at most, in seconds: with the
+// pointer's pass over the spot, a second past the dismissal's pause. A page may repaint the
+// spot a while after the pointer left it: Wine, for one, tells a window that the pointer left
+// it only at a timer that runs every 0.4 s.
+constexpr int kSettledFrames = 30;
 constexpr double kSettleBoundSeconds = 0.8;
 
 // Moves the pointer off the spot and closes whatever the right-click opened there, so

@@ -26,8 +26,9 @@ Lines dismissal(int x, int y) {
                    {"sleep 0.2", "escape", "sleep 1.42", spot, "sleep 0.2", "move 1,1"}});
 }
 
-// What the screen shows at the spot frame after frame once it has settled on a colour.
-std::deque<std::optional<platform::Rgb>> settled(platform::Rgb colour) { return {10, colour}; }
+// What the screen shows at the spot frame after frame once it has settled on a colour: the
+// same for half a second of 60 Hz frames.
+std::deque<std::optional<platform::Rgb>> settled(platform::Rgb colour) { return {30, colour}; }
 
 // A hover read, then the away colour as the frames show it.
 std::deque<std::optional<platform::Rgb>> reads(std::initializer_list<std::deque<std::optional<platform::Rgb>>> parts) {
@@ -56,23 +57,27 @@ TEST_F(SetupTest, StepOneTakesOnlyARightPressAndWritesFourLines) {
               "targetX3=-12\r\ntargetY3=34\r\ncollectColor5=(200, 210, 220)\r\ncollectColor6=(30, 144, 255)\r\n");
 }
 
-// The away colour is read once the spot has settled: the same in ten frames in a row (a page
-// repainting the spot after the pointer left it, a fade), at most 0.8 s of frames after the
-// pointer's pass; a spot that keeps changing gives the last frame read then.
+// The away colour is read once the spot has settled: the same in 30 frames in a row, half a
+// second at 60 Hz (a page repainting the spot a while after the pointer left it, a fade), at
+// most 0.8 s of frames after the pointer's pass; a spot that keeps changing, or one repainted
+// only after 0.3 s, gives the last frame read then.
 TEST_F(SetupTest, TheAwayColourIsTheOneTheSpotSettlesOn) {
     const platform::Rgb kFading{100, 170, 230};
     struct Case {
         const char* what;
         std::deque<std::optional<platform::Rgb>> reads;  // the hover read, then frame after frame
         bool neverSettles;
+        bool untilTheBound;
         const char* stored;
         int frames;
     };
+    const std::deque<std::optional<platform::Rgb>> hoverFor400ms(24, kHover);
     const Case cases[] = {
         {"hover for a few frames, then a fade", reads({{kHover, kHover, kHover, kHover, kFading, kFading}, settled(kAway)}),
-         false, "(30, 144, 255)", 15},
-        {"the same on and off hover", reads({{kAway}, settled(kAway)}), false, "(30, 144, 255)", 10},
-        {"never the same twice", {kHover}, true, nullptr, 48},
+         false, false, "(30, 144, 255)", 35},
+        {"the hover look for 0.4 s", reads({{kHover}, hoverFor400ms, settled(kAway)}), false, true, "(30, 144, 255)", 48},
+        {"the same on and off hover", reads({{kAway}, settled(kAway)}), false, false, "(30, 144, 255)", 30},
+        {"never the same twice", {kHover}, true, true, nullptr, 48},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -89,8 +94,8 @@ TEST_F(SetupTest, TheAwayColourIsTheOneTheSpotSettlesOn) {
         EXPECT_EQ(readFile(dataDir() / "creatingCoords.tmp"),
                   "targetX3=3\r\ntargetY3=4\r\ncollectColor5=" + calibration::colorText(c.reads.front().value()) +
                       "\r\ncollectColor6=" + stored + "\r\n");
-        // 0.8 s of 60 Hz frames, give or take the last one.
-        EXPECT_NEAR(screen.nextPixels, c.frames, c.neverSettles ? 1 : 0);
+        // 0.8 s of 60 Hz frames, give or take the last one, when it read until the bound.
+        EXPECT_NEAR(screen.nextPixels, c.frames, c.untilTheBound ? 1 : 0);
     }
 }
 
