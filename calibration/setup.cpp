@@ -1,6 +1,7 @@
 #include "calibration/setup.h"
 
 #include <exception>
+#include <functional>
 #include <vector>
 
 #include "assets/assets.h"
@@ -34,15 +35,52 @@ const Step kStep2{"listening for step 2", "The Default Attendant Hover done", "T
 void log(const std::string& message, const std::string& tag) { platform::window().log(message, tag); }
 void pause(double seconds) { platform::clock().sleep(seconds); }
 
+// How many frames in a row must show the same colour for the spot to have settled (half a
+// second at 60 Hz), and how long it reads frames for that at most, in seconds: with the
+// pointer's pass over the spot, a second past the dismissal's pause. A page may repaint the
+// spot a while after the pointer left it: Wine, for one, tells a window that the pointer left
+// it only at a timer that runs every 0.4 s.
+constexpr int kSettledFrames = 30;
+constexpr double kSettleBoundSeconds = 0.8;
+
 // Moves the pointer off the spot and closes whatever the right-click opened there, so
-// that the away colour can be read.
-void dismiss() {
+// that the away colour can be read. A browser keeps painting the spot's hover look after its
+// menu has gone until it sees the pointer move over the page and leave it: the pointer passes
+// over the spot once more and goes back, as a hand that moves on does.
+void dismiss(int x, int y) {
     platform::input().moveTo(1, 1);
     pause(0.2);
     platform::input().click(1, 1);
     pause(0.2);
     platform::input().pressEscape();
     pause(1.42);
+    platform::input().moveTo(x, y);
+    pause(0.2);
+    platform::input().moveTo(1, 1);
+}
+
+// A colour read, or none after logging why.
+std::optional<platform::Rgb> readOrSayWhy(const std::function<platform::Rgb()>& read) {
+    try {
+        return read();
+    } catch (const std::exception& error) {
+        log(std::string("Error getting pixel color: ") + error.what(), "info");
+        return std::nullopt;
+    }
+}
+
+// The away colour once the page has finished repainting the spot: the same in kSettledFrames
+// frames in a row. A spot that keeps changing gives the last frame read at the bound.
+std::optional<platform::Rgb> settled_color_at_coordinate(int x, int y) {
+    const double since = platform::clock().now();
+    std::optional<platform::Rgb> last;
+    for (int same = 0;;) {
+        const auto seen = readOrSayWhy([&] { return platform::screen().nextPixel(x, y); });
+        if (!seen) return std::nullopt;
+        same = last == seen ? same + 1 : 1;
+        last = seen;
+        if (same == kSettledFrames || platform::clock().now() - since >= kSettleBoundSeconds) return last;
+    }
 }
 
 platform::Listening on_click(const Step& step, int x, int y, platform::MouseButton button, bool pressed) {
@@ -61,8 +99,8 @@ platform::Listening on_click(const Step& step, int x, int y, platform::MouseButt
     } else {
         appendCoordsFile(hoverLines);
     }
-    dismiss();
-    auto away = get_color_at_coordinate(x, y);
+    dismiss(x, y);
+    auto away = settled_color_at_coordinate(x, y);
     if (!away) {
         log("Could not retrieve color.", "info");
         return platform::Listening::Continue;
@@ -101,12 +139,7 @@ void getButton4() {
 }
 
 std::optional<platform::Rgb> get_color_at_coordinate(int x, int y) {
-    try {
-        return platform::screen().readPixel(x, y);
-    } catch (const std::exception& error) {
-        log(std::string("Error getting pixel color: ") + error.what(), "info");
-        return std::nullopt;
-    }
+    return readOrSayWhy([&] { return platform::screen().readPixel(x, y); });
 }
 
 void write_slogan() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -8,6 +9,12 @@ namespace platform {
 // A top-level window of the desktop as a platform names it (an X window id, an HWND); 0 is
 // none.
 using WindowHandle = std::uint64_t;
+
+struct Point {
+    int x = 0;
+    int y = 0;
+    friend bool operator==(const Point&, const Point&) = default;
+};
 
 // Synthetic input in screen points. Every action has happened when the call returns; a
 // failure throws std::runtime_error naming the call that failed, one that the system refused
@@ -26,6 +33,8 @@ public:
     virtual void pressEscape() = 0;
     // Whether a mouse button is held down right now (the user dragging or selecting).
     virtual bool buttonHeld() = 0;
+    // Where the pointer is now, or nothing when it is on no screen of this program's.
+    virtual std::optional<Point> pointerPosition() = 0;
 
     void click(int x, int y);  // move, press, release
     // Move, then two press/release pairs a short gap apart. A platform that can hand all of it
@@ -40,6 +49,9 @@ public:
     // if it is still there and shown.
     virtual WindowHandle keyboardOwnerApartFrom(int /*x*/, int /*y*/) { return 0; }
     virtual void giveKeyboardBack(WindowHandle /*owner*/) {}
+    // Waits until the keyboard may have gone to another window, or at most `seconds`; only
+    // while the watch follows the keyboard after a click, so it holds nothing between calls.
+    virtual void waitForKeyboardChange(double seconds) = 0;
 
     // Why a press at (x, y) cannot reach the window shown there (a window of a program that
     // runs with higher rights, which the system shields from this one), or "" when it can.

@@ -54,6 +54,8 @@ public:
     // passed since the last such read, then reads it as readPixel does. The display shows
     // nothing new faster than that, so a watch reading in a loop reads each frame once.
     virtual Rgb nextPixel(int x, int y) = 0;
+    // Whether a monitor shows the screen point now, so that the pointer can be put there.
+    virtual bool shows(int x, int y) = 0;
     // Whether the desktop shown is the user's own, the one reads and input reach: not while
     // the workstation is locked, its remote session is cut off or a secure desktop shows.
     virtual bool showsTheUsersDesktop() { return true; }

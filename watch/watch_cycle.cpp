@@ -7,6 +7,7 @@
 #include "calibration/color_text.h"
 #include "calibration/store.h"
 #include "platform/services.h"
+#include "watch/keyboard_follow.h"
 #include "watch/nesting.h"
 #include "watch/statistics.h"
 
@@ -16,7 +17,8 @@ namespace {
 using Step = void (*)();
 
 using platform::say;
-void pause(double seconds) { platform::clock().sleep(seconds); }
+// The watch's pauses; in the moment after a click they follow the keyboard.
+void pause(double seconds) { pauseFollowingTheKeyboard(seconds); }
 
 // How often the watch looks again while the screen cannot show a point, in seconds.
 constexpr double kUnshownPointLookSeconds = 1.0;
@@ -67,6 +69,7 @@ std::string colourAt(int x, int y, const char* whose) {
     NestingLevel level;
     for (bool waiting = false;; pause(kUnshownPointLookSeconds)) {
         waitForTheUsersDesktop();
+        lookAtTheKeyboard();
         try {
             const std::string seen = calibration::colorText(platform::screen().nextPixel(x, y));
             sayTheDesktopIsBack();
@@ -145,38 +148,33 @@ bool pressesReach(int x, int y) {
     return false;
 }
 
-// The double-click of the click sequence.
-struct DoubleClick {
-    bool made = false;
-    platform::WindowHandle keyboard = 0;  // the window it gave the keyboard back to, or 0
-};
-
-// Made only where the default button shows right before it and never into a drag of the user's.
-DoubleClick doubleClickTheButton(int x, int y) {
+// The double-click of the click sequence, made only where the default button shows right
+// before it and never into a drag of the user's. Gives whether it was made.
+bool doubleClickTheButton(int x, int y) {
     if (!waitUntilButtonsUp()) {
         platform::window().log("A mouse button was held down: the default button was not clicked", "warning");
-        return {};
+        return false;
     }
     // The press activates the dialer's window and takes the keyboard with it: the agent, typing
-    // notes elsewhere, gets it back at once. Who has it is noted before the last look at the
-    // button, so that nothing but the press itself comes after that look.
+    // notes elsewhere, gets it back at once, and again each time the dialer takes it in the
+    // moment after. Who has it is noted before the last look at the button, so that nothing but
+    // the press itself comes after that look.
     const platform::WindowHandle keyboard = platform::input().keyboardOwnerApartFrom(x, y);
     if (!buttonStillShows(x, y)) {
         platform::window().log("The default button was gone before the click", "warning");
-        return {};
+        return false;
     }
-    if (!madeOnTheUsersDesktop([&] { platform::input().doubleClick(x, y); })) return {};
-    if (keyboard != 0) platform::input().giveKeyboardBack(keyboard);
+    if (!madeOnTheUsersDesktop([&] { platform::input().doubleClick(x, y); })) return false;
+    followTheKeyboard(keyboard, x, y, {x, y});
     countAlert();
-    return {true, keyboard};
+    return true;
 }
 
-// A dialer that gets to the press late (a busy machine) can take the keyboard again after it
-// was given back: one more look once the click is done. It goes back only from the dialer's
-// window; the agent may have taken it to another window meanwhile.
-void keyboardBackAgainFromTheDialer(const DoubleClick& click, int x, int y) {
-    if (click.keyboard == 0) return;
-    if (platform::input().keyboardOwnerApartFrom(x, y) == 0) platform::input().giveKeyboardBack(click.keyboard);
+// Where the pointer goes after the double-click: back where the agent had it, unless that was
+// on the button itself or lies on no screen now; (1, 1), one pixel in from the corner, then.
+platform::Point parkPoint(const std::optional<platform::Point>& agents, int x, int y) {
+    if (agents && *agents != platform::Point{x, y} && platform::screen().shows(agents->x, agents->y)) return *agents;
+    return {1, 1};
 }
 
 // Logs the limit and restarts; a failure in doing so is handed back to travel outward.
@@ -261,14 +259,17 @@ void buttonStep(bool logBeforeMove, Step markerStepBack) {
         platform::window().minimise();
         pause(0.2);
         if (logBeforeMove) platform::window().log("Default Button Selected", "success");
+        const std::optional<platform::Point> agents = platform::input().pointerPosition();
         madeOnTheUsersDesktop([&] { platform::input().moveTo(x, y); });
+        pointerPutAt({x, y});
         pause(0.2);
-        const DoubleClick click = doubleClickTheButton(x, y);
+        const bool clicked = doubleClickTheButton(x, y);
         pause(0.2);
-        madeOnTheUsersDesktop([] { platform::input().moveTo(1, 1); });
+        const platform::Point park = parkPoint(agents, x, y);
+        madeOnTheUsersDesktop([&] { platform::input().moveTo(park.x, park.y); });
+        pointerPutAt(park);
         pause(0.2);
-        keyboardBackAgainFromTheDialer(click, x, y);
-        if (!logBeforeMove && click.made) platform::window().log("Default Button Selected", "success");
+        if (!logBeforeMove && clicked) platform::window().log("Default Button Selected", "success");
     } else {
         if (!shows) platform::window().log("Default Button Not Visible", "info");
         pause(0.3);

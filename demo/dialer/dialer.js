@@ -59,6 +59,9 @@
     });
   });
 
+  // Keys that reach the page: the agent's typing while the browser has the keyboard.
+  document.addEventListener("keydown", (e) => report({ event: "key", key: e.key }), true);
+
   // Any click while no call-result panel is up.
   document.addEventListener("mousedown", (e) => {
     if (panel.hidden) report({ event: "stray-click", button: e.button, x: e.screenX, y: e.screenY });

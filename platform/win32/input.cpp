@@ -176,6 +176,12 @@ bool Win32Input::buttonHeld() {
     return false;
 }
 
+std::optional<Point> Win32Input::pointerPosition() {
+    POINT pointer{};
+    if (!GetCursorPos(&pointer)) return std::nullopt;  // the desktop is not the one shown
+    return Point{pointer.x, pointer.y};
+}
+
 void Win32Input::pressEscape() {
     INPUT keys[] = {key(VK_ESCAPE, false), key(VK_ESCAPE, true)};
     send(keys, 2, "SendInput(Escape down, Escape up)");
@@ -199,6 +205,12 @@ void Win32Input::giveKeyboardBack(WindowHandle owner) {
     // system refuses all the same (the user's own input came in between, a menu is open), it
     // flashes the window's taskbar button instead; nothing else is tried.
     SetForegroundWindow(window);
+}
+
+void Win32Input::waitForKeyboardChange(double seconds) {
+    const HWND before = GetForegroundWindow();
+    const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(std::ceil(seconds * 1000));
+    while (GetForegroundWindow() == before && GetTickCount64() < end) Sleep(1);
 }
 
 std::string Win32Input::whyPressesCannotReach(int x, int y) {

@@ -24,9 +24,12 @@ public:
     void releaseLeftAt(int x, int y) override;
     void pressEscape() override;
     bool buttonHeld() override;
+    std::optional<Point> pointerPosition() override;
     void doubleClick(int x, int y) override;
     WindowHandle keyboardOwnerApartFrom(int x, int y) override;
     void giveKeyboardBack(WindowHandle owner) override;
+    // Looks at the foreground window at every tick of the system's timer until it changes.
+    void waitForKeyboardChange(double seconds) override;
     std::string whyPressesCannotReach(int x, int y) override;
 };
 

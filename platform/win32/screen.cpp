@@ -114,6 +114,8 @@ bool Win32Screen::showsTheUsersDesktop() {
     return isTheUsersDesktop(input, nameOf(GetThreadDesktop(GetCurrentThreadId())).value_or(L""), connectState());
 }
 
+bool Win32Screen::shows(int x, int y) { return MonitorFromPoint(POINT{x, y}, MONITOR_DEFAULTTONULL) != nullptr; }
+
 Rgb Win32Screen::nextPixel(int x, int y) {
     pacer_.waitForNextFrame([] { return GetDeviceCaps(ScreenDc().dc, VREFRESH); });  // 0 or 1 when unknown
     return readPixel(x, y);

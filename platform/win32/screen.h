@@ -35,6 +35,8 @@ public:
     ~Win32Screen() override;
     Rgb readPixel(int x, int y) override;
     Rgb nextPixel(int x, int y) override;
+    // On a monitor: the virtual screen's rectangle also holds the gaps between monitors.
+    bool shows(int x, int y) override;
     // isTheUsersDesktop for the input desktop, this thread's desktop and this session now.
     bool showsTheUsersDesktop() override;
 

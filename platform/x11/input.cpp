@@ -7,7 +7,10 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <poll.h>
+
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
@@ -184,6 +187,26 @@ bool acceptsFocus(Display* display, Window window) {
     return accepts;
 }
 
+struct PointerState {
+    bool onThisScreen = false;
+    int x = 0;
+    int y = 0;
+    unsigned buttons = 0;
+};
+
+PointerState queryPointer(Display* display) {
+    Window root = 0;
+    Window child = 0;
+    int windowX = 0;
+    int windowY = 0;
+    PointerState state;
+    ErrorTrap trap(display);
+    state.onThisScreen = XQueryPointer(display, DefaultRootWindow(display), &root, &child, &state.x, &state.y,
+                                       &windowX, &windowY, &state.buttons);
+    trap.check("XQueryPointer");
+    return state;
+}
+
 }  // namespace
 
 WindowHandle X11Input::keyboardOwnerApartFrom(int x, int y) {
@@ -242,6 +265,43 @@ void X11Input::giveKeyboardBack(WindowHandle owner) {
     (void)trap.failed();
 }
 
+void X11Input::waitForKeyboardChange(double seconds) {
+    Display* display = connection();
+    const Atom active = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+    Window watched = DefaultRootWindow(display);
+    long mask = PropertyChangeMask;
+    if (!activeWindow(display)) {
+        int revert = 0;
+        XGetInputFocus(display, &watched, &revert);
+        mask = FocusChangeMask;
+    }
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    if (watched == None || watched == PointerRoot) {
+        std::this_thread::sleep_until(end);
+        return;
+    }
+    ErrorTrap trap(display);
+    XSelectInput(display, watched, mask);
+    XEvent event;
+    for (bool changed = false; !changed;) {
+        while (XCheckWindowEvent(display, watched, mask, &event)) {
+            changed = changed || event.type == FocusOut ||
+                      (event.type == PropertyNotify && event.xproperty.atom == active);
+        }
+        const auto left = std::chrono::duration<double, std::milli>(end - std::chrono::steady_clock::now()).count();
+        if (changed || left <= 0) break;
+        pollfd wake{ConnectionNumber(display), POLLIN, 0};
+        poll(&wake, 1, static_cast<int>(std::ceil(left)));
+    }
+    // Every event sent before the deselect is in the queue after the sync: none is left there.
+    XSelectInput(display, watched, NoEventMask);
+    XSync(display, False);
+    while (XCheckWindowEvent(display, watched, mask, &event)) {
+    }
+    // A focused window that went away meanwhile (BadWindow) ends the wait as a change would.
+    (void)trap.failed();
+}
+
 void X11Input::moveTo(int x, int y) { move(connection(), x, y); }
 
 void X11Input::pressLeftAt(int x, int y) { buttonAt(connection(), x, y, true); }
@@ -261,19 +321,14 @@ void X11Input::doubleClick(int x, int y) {
     trap.check(call);
 }
 
+std::optional<Point> X11Input::pointerPosition() {
+    const PointerState pointer = queryPointer(connection());
+    if (!pointer.onThisScreen) return std::nullopt;
+    return Point{pointer.x, pointer.y};
+}
+
 bool X11Input::buttonHeld() {
-    Display* display = connection();
-    Window root = 0;
-    Window child = 0;
-    int rootX = 0;
-    int rootY = 0;
-    int windowX = 0;
-    int windowY = 0;
-    unsigned mask = 0;
-    ErrorTrap trap(display);
-    XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &windowX, &windowY, &mask);
-    trap.check("XQueryPointer");
-    return (mask & (Button1Mask | Button2Mask | Button3Mask)) != 0;
+    return (queryPointer(connection()).buttons & (Button1Mask | Button2Mask | Button3Mask)) != 0;
 }
 
 void X11Input::pressEscape() {

@@ -15,6 +15,8 @@ public:
     void releaseLeftAt(int x, int y) override;
     void pressEscape() override;
     bool buttonHeld() override;
+    // Nothing while the pointer is on another X screen of the display.
+    std::optional<Point> pointerPosition() override;
     // The move and both pairs in one flush; the server itself leaves the gap before the
     // second pair's move (XTEST's delay), so that the presses carry different server times.
     void doubleClick(int x, int y) override;
@@ -25,6 +27,10 @@ public:
     // window that went away or was hidden meanwhile is left alone.
     WindowHandle keyboardOwnerApartFrom(int x, int y) override;
     void giveKeyboardBack(WindowHandle owner) override;
+    // Wakes at a change of the window manager's active window (PropertyNotify on the root), or
+    // where none names one at the focus leaving the window that has it (FocusOut). The events
+    // are asked for only during the wait and the ones left are taken off the queue after it.
+    void waitForKeyboardChange(double seconds) override;
 };
 
 }  // namespace platform::x11

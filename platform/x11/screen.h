@@ -15,6 +15,8 @@ class X11Screen : public Screen {
 public:
     Rgb readPixel(int x, int y) override;
     Rgb nextPixel(int x, int y) override;
+    // Within the root window (the server keeps the pointer on its monitors).
+    bool shows(int x, int y) override;
 
 private:
     FramePacer pacer_;

@@ -335,15 +335,17 @@ class EndToEndTest(unittest.TestCase):
         output.wait_for(lambda line: line == f"listening for step {step}", PATIENCE, f"the step-{step} listener",
                         after)
 
-    def answer_the_setup(self, output, marker, button):
+    def answer_the_setup(self, output, marker, button, panel_shown=None):
         """Answers the guided setup's two requests with right-clicks on these points, as a
-        user would; gives the program's window."""
+        user would, the second once panel_shown() holds when given; gives the program's window."""
         output.wait_for(lambda line: line == "passing to check coords", PATIENCE, "the sweep")
         window = self.window_id()
         self.wait_for_state(window, "Normal", PATIENCE)
         self.wait_for_listener(output, 1)
         self.right_click(marker)
         self.wait_for_listener(output, 2)
+        if panel_shown is not None:
+            self.wait_until(panel_shown, "a call-result panel")
         self.right_click(button)
         return window
 

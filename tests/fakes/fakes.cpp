@@ -66,6 +66,8 @@ platform::Rgb FakeScreen::readPixel(int x, int y) {
     return pixelAt(x, y);
 }
 
+bool FakeScreen::shows(int x, int y) { return area.holds(x, y); }
+
 platform::Rgb FakeScreen::pixelAt(int x, int y) const {
     platform::requireOnScreen(x, y, area);
     return pixels_[y * kWidth + x];
@@ -81,6 +83,7 @@ platform::Rgb FakeScreen::nextPixel(int x, int y) {
     ++nextPixels;
     if (frameClock) frameClock->pass(kFrameSeconds);
     if (beforeNextPixel) beforeNextPixel(*this, nextPixels);
+    if (!readQueue.empty()) return readPixel(x, y);
     if (!nextPixelError.empty()) throw std::runtime_error(nextPixelError);
     if (refusedReads > 0) {
         --refusedReads;
@@ -98,9 +101,52 @@ void FakeInput::act(const std::string& event) {
     }
     r_.add(event);
 }
-void FakeInput::moveTo(int x, int y) { act("move " + point(x, y)); }
-void FakeInput::pressLeftAt(int x, int y) { act("press " + point(x, y)); }
-void FakeInput::releaseLeftAt(int x, int y) { act("release " + point(x, y)); }
+void FakeInput::moveTo(int x, int y) {
+    act("move " + point(x, y));
+    pointer = platform::Point{x, y};
+}
+void FakeInput::pressLeftAt(int x, int y) {
+    act("press " + point(x, y));
+    pointer = platform::Point{x, y};
+    if (clock) lastPress_ = clock->now();
+}
+void FakeInput::releaseLeftAt(int x, int y) {
+    act("release " + point(x, y));
+    pointer = platform::Point{x, y};
+}
+
+double FakeInput::sinceThePress() const { return clock && lastPress_ ? clock->now() - *lastPress_ : -1; }
+
+void FakeInput::happen() {
+    while (lastPress_ && !afterThePress_.empty() && afterThePress_.front().seconds <= sinceThePress() + 1e-9) {
+        auto what = afterThePress_.front().what;
+        afterThePress_.pop_front();
+        what(*this);
+    }
+}
+
+std::optional<platform::Point> FakeInput::pointerPosition() {
+    happen();
+    return pointer;
+}
+
+platform::WindowHandle FakeInput::keyboardOwnerApartFrom(int, int) {
+    happen();
+    return keyboardOwner;
+}
+
+void FakeInput::giveKeyboardBack(platform::WindowHandle owner) {
+    r_.add("keyboard back to " + std::to_string(owner));
+    givenBackAt.push_back(sinceThePress());
+    keyboardOwner = owner;
+}
+
+void FakeInput::waitForKeyboardChange(double seconds) {
+    double wait = seconds;
+    if (lastPress_ && !afterThePress_.empty()) wait = std::clamp(afterThePress_.front().seconds - sinceThePress(), 0.0, seconds);
+    clock->pass(wait);
+    happen();
+}
 std::string FakeInput::whyPressesCannotReach(int, int) {
     if (unreachable.empty()) return {};
     std::string why = unreachable.front();
@@ -108,6 +154,8 @@ std::string FakeInput::whyPressesCannotReach(int, int) {
     return why;
 }
 bool FakeInput::buttonHeld() {
+    happen();
+    if (held) return true;
     if (heldLooks == 0) return false;
     --heldLooks;
     return true;
@@ -197,6 +245,7 @@ FakeServicesTest::FakeServicesTest() {
         value->reset();
     }
     screen.frameClock = &clock;
+    input.clock = &clock;
 }
 
 FakeServicesTest::~FakeServicesTest() {

@@ -64,6 +64,7 @@ public:
     void set(int x, int y, platform::Rgb colour);
     platform::Rgb readPixel(int x, int y) override;
     platform::Rgb nextPixel(int x, int y) override;
+    bool shows(int x, int y) override;  // whether area holds it
 
     bool showsTheUsersDesktop() override;
 
@@ -74,7 +75,7 @@ public:
     std::function<void(FakeScreen&, int readNumber)> beforeNextPixel;
     std::string nextPixelError;  // when set, nextPixel throws it
     int refusedReads = 0;        // how many nextPixel calls from now on the system refuses (DesktopNotShown)
-    // When not empty, readPixel answers these first; an empty entry is a failed read.
+    // When not empty, readPixel and nextPixel answer these first; an empty entry is a failed read.
     std::deque<std::optional<platform::Rgb>> readQueue;
 
 private:
@@ -82,6 +83,10 @@ private:
     std::vector<platform::Rgb> pixels_;
 };
 
+// The pointer and the keyboard of a desktop: moves and presses put the pointer at their point;
+// the keyboard is with keyboardOwner (0: the window at the button, or nobody), and a hand-back
+// gives it to the window named. What happens after the last press of a double-click is scripted
+// with afterTheNextPress, each at its moment (seconds after that press, on clock).
 class FakeInput : public platform::Input {
 public:
     explicit FakeInput(Recorder& r) : r_(r) {}
@@ -90,26 +95,41 @@ public:
     void releaseLeftAt(int x, int y) override;
     void pressEscape() override;
     bool buttonHeld() override;
+    std::optional<platform::Point> pointerPosition() override;
     std::string whyPressesCannotReach(int x, int y) override;
-    // Answers keyboardOwners in turn, the last one from then on (0 when there is none), as if
-    // that window had the keyboard; records the hand-back.
-    platform::WindowHandle keyboardOwnerApartFrom(int, int) override {
-        if (keyboardOwners.empty()) return 0;
-        const platform::WindowHandle owner = keyboardOwners.front();
-        if (keyboardOwners.size() > 1) keyboardOwners.pop_front();
-        return owner;
-    }
-    void giveKeyboardBack(platform::WindowHandle owner) override { r_.add("keyboard back to " + std::to_string(owner)); }
+    platform::WindowHandle keyboardOwnerApartFrom(int x, int y) override;
+    void giveKeyboardBack(platform::WindowHandle owner) override;
+    // Passes the time on clock until the next scripted happening is due, or for `seconds`.
+    void waitForKeyboardChange(double seconds) override;
+
     std::string failure;  // when set, every action throws it
     int heldLooks = 0;    // how many looks at the buttons from now on find one held
     int refusedActions = 0;  // how many actions from now on the system refuses (DesktopNotShown)
     // What whyPressesCannotReach answers at each look from now on, in turn; "" when none is left.
     std::deque<std::string> unreachable;
-    std::deque<platform::WindowHandle> keyboardOwners;
+    platform::WindowHandle keyboardOwner = 0;
+    std::optional<platform::Point> pointer;  // none: on no screen (until the first move)
+    bool held = false;  // a mouse button held down from now on
+    struct Happening {
+        double seconds;
+        std::function<void(FakeInput&)> what;
+    };
+    // Scripts what happens after the next double-click's last press.
+    void afterTheNextPress(std::deque<Happening> happenings) {
+        afterThePress_ = std::move(happenings);
+        lastPress_.reset();
+    }
+    FakeClock* clock = nullptr;
+    // When each hand-back came, in seconds after the last press.
+    std::vector<double> givenBackAt;
 
 private:
     void act(const std::string& event);
+    void happen();  // runs what is due
+    double sinceThePress() const;
     Recorder& r_;
+    std::deque<Happening> afterThePress_;
+    std::optional<double> lastPress_;
 };
 
 struct Click {

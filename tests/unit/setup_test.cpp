@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/monitor.h"
+#include "calibration/color_text.h"
 #include "calibration/setup.h"
 #include "calibration/store.h"
 #include "fakes.h"
@@ -18,7 +19,23 @@ const platform::Rgb kBlack{0, 0, 0};
 
 Click right(int x, int y) { return {x, y, MouseButton::Right, true}; }
 
-const Lines kDismissal = concat({{"move 1,1", "sleep 0.2"}, fakes::clickEvents(1, 1), {"sleep 0.2", "escape", "sleep 1.42"}});
+// The dismissal, then the pointer's pass over the spot at (x, y) and back.
+Lines dismissal(int x, int y) {
+    const std::string spot = "move " + std::to_string(x) + "," + std::to_string(y);
+    return concat({{"move 1,1", "sleep 0.2"}, fakes::clickEvents(1, 1),
+                   {"sleep 0.2", "escape", "sleep 1.42", spot, "sleep 0.2", "move 1,1"}});
+}
+
+// What the screen shows at the spot frame after frame once it has settled on a colour: the
+// same for half a second of 60 Hz frames.
+std::deque<std::optional<platform::Rgb>> settled(platform::Rgb colour) { return {30, colour}; }
+
+// A hover read, then the away colour as the frames show it.
+std::deque<std::optional<platform::Rgb>> reads(std::initializer_list<std::deque<std::optional<platform::Rgb>>> parts) {
+    std::deque<std::optional<platform::Rgb>> all;
+    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
 
 class SetupTest : public fakes::FakeServicesTest {};
 
@@ -26,7 +43,7 @@ TEST_F(SetupTest, StepOneTakesOnlyARightPressAndWritesFourLines) {
     listener.scripts.push_back({{5, 5, MouseButton::Left, true}, {5, 5, MouseButton::Middle, true},
                                 {5, 5, MouseButton::Other, true}, {5, 5, MouseButton::Right, false},
                                 right(-12, 34)});
-    screen.readQueue = {kHover, kAway};
+    screen.readQueue = reads({{kHover}, settled(kAway)});
     calibration::getButton3();
     EXPECT_EQ(recorder.events,
               concat({{"log[success] Only 2 clicks needed for setup.",
@@ -34,15 +51,57 @@ TEST_F(SetupTest, StepOneTakesOnlyARightPressAndWritesFourLines) {
                        "play 715528", "listen", "out listening for step 1",
                        "log[info] Right-click detected at: X=-12, Y=34",
                        "log[info] The Microphone Hover done"},
-                      kDismissal,
+                      dismissal(-12, 34),
                       {"log[info] The Disposition Away done", "stopped"}}));
     EXPECT_EQ(readFile(dataDir() / "creatingCoords.tmp"),
               "targetX3=-12\r\ntargetY3=34\r\ncollectColor5=(200, 210, 220)\r\ncollectColor6=(30, 144, 255)\r\n");
 }
 
+// The away colour is read once the spot has settled: the same in 30 frames in a row, half a
+// second at 60 Hz (a page repainting the spot a while after the pointer left it, a fade), at
+// most 0.8 s of frames after the pointer's pass; a spot that keeps changing, or one repainted
+// only after 0.3 s, gives the last frame read then.
+TEST_F(SetupTest, TheAwayColourIsTheOneTheSpotSettlesOn) {
+    const platform::Rgb kFading{100, 170, 230};
+    struct Case {
+        const char* what;
+        std::deque<std::optional<platform::Rgb>> reads;  // the hover read, then frame after frame
+        bool neverSettles;
+        bool untilTheBound;
+        const char* stored;
+        int frames;
+    };
+    const std::deque<std::optional<platform::Rgb>> hoverFor400ms(24, kHover);
+    const Case cases[] = {
+        {"hover for a few frames, then a fade", reads({{kHover, kHover, kHover, kHover, kFading, kFading}, settled(kAway)}),
+         false, false, "(30, 144, 255)", 35},
+        {"the hover look for 0.4 s", reads({{kHover}, hoverFor400ms, settled(kAway)}), false, true, "(30, 144, 255)", 48},
+        {"the same on and off hover", reads({{kAway}, settled(kAway)}), false, false, "(30, 144, 255)", 30},
+        {"never the same twice", {kHover}, true, true, nullptr, 48},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        recorder.events.clear();
+        screen.nextPixels = 0;
+        listener.scripts.push_back({right(3, 4)});
+        screen.readQueue = c.reads;
+        screen.beforeNextPixel = [&c](fakes::FakeScreen& s, int n) {
+            if (c.neverSettles) s.set(3, 4, {static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n), 0});
+        };
+        calibration::getButton3();
+        const std::string frame = std::to_string(screen.nextPixels);
+        const std::string stored = c.stored ? c.stored : "(" + frame + ", " + frame + ", 0)";
+        EXPECT_EQ(readFile(dataDir() / "creatingCoords.tmp"),
+                  "targetX3=3\r\ntargetY3=4\r\ncollectColor5=" + calibration::colorText(c.reads.front().value()) +
+                      "\r\ncollectColor6=" + stored + "\r\n");
+        // 0.8 s of 60 Hz frames, give or take the last one, when it read until the bound.
+        EXPECT_NEAR(screen.nextPixels, c.frames, c.untilTheBound ? 1 : 0);
+    }
+}
+
 TEST_F(SetupTest, AMissingHoverColourWritesNothingAndListensOn) {
     listener.scripts.push_back({right(3, 4), right(5, 6)});
-    screen.readQueue = {std::nullopt, kBlack, kBlack};
+    screen.readQueue = reads({{std::nullopt, kBlack}, settled(kBlack)});
     calibration::getButton3();
     auto logs = recorder.only("log[info]");
     EXPECT_EQ(Lines(logs.begin(), logs.begin() + 4),
@@ -55,7 +114,7 @@ TEST_F(SetupTest, AMissingHoverColourWritesNothingAndListensOn) {
 
 TEST_F(SetupTest, AMissingAwayColourInStepOneIsReplacedByTheNextClick) {
     listener.scripts.push_back({right(3, 4), right(7, 8)});
-    screen.readQueue = {kHover, std::nullopt, kHover, kAway};
+    screen.readQueue = reads({{kHover, std::nullopt, kHover}, settled(kAway)});
     calibration::getButton3();
     EXPECT_EQ(readFile(dataDir() / "creatingCoords.tmp"),
               "targetX3=7\r\ntargetY3=8\r\ncollectColor5=(200, 210, 220)\r\ncollectColor6=(30, 144, 255)\r\n");
@@ -64,7 +123,8 @@ TEST_F(SetupTest, AMissingAwayColourInStepOneIsReplacedByTheNextClick) {
 TEST_F(SetupTest, AMissingAwayColourInStepTwoGivesElevenLinesThatLoadTheLastClick) {
     listener.scripts.push_back({right(1, 2)});
     listener.scripts.push_back({right(30, 40), right(50, 60)});
-    screen.readQueue = {kHover, kAway, kHover, std::nullopt, kBlack, kAway};
+    screen.readQueue =
+        reads({{kHover}, settled(kAway), {kHover, std::nullopt, kBlack}, settled(kAway)});
     calibration::getButton3();
     recorder.events.clear();
     calibration::getButton4();
@@ -109,7 +169,7 @@ TEST_F(SetupTest, TheResetDeletesTheFinishedFileAndRestarts) {
 TEST_F(SetupTest, AFullSetupLeadsIntoTheWatch) {
     listener.scripts.push_back({right(10, 12)});
     listener.scripts.push_back({right(40, 30)});
-    screen.readQueue = {kHover, kAway, kHover, kAway};
+    screen.readQueue = reads({{kHover}, settled(kAway), {kHover}, settled(kAway)});
     screen.nextPixelError = "stop here";
     app::monitorThreadBody();
     const auto& e = recorder.events;

@@ -241,36 +241,94 @@ TEST_F(WatchCycleTest, TheMarkerAndTheButtonMatchInTheirHoverColoursToo) {
     }
 }
 
-// The double-click activates the dialer's window: the keyboard goes back, right after it and
-// before the pause, to the window that had it, and to nobody when the dialer itself had it.
-// Once the click is done it goes back again if the dialer took it late, and not if it is back
-// or another window has it.
-TEST_F(WatchCycleTest, TheKeyboardGoesBackToTheWindowThatHadItRightAfterTheDoubleClickAndAgainIfTheDialerTookItLate) {
+// The double-click activates the dialer's window: for a second from the press on, each time
+// the dialer takes the keyboard it goes back at once to the window that had it before the
+// click; never from another window, never after the second, and not once the agent has acted
+// with the mouse. Nothing is followed when the dialer itself had it.
+TEST_F(WatchCycleTest, TheKeyboardIsFollowedForASecondAfterTheDoubleClickUntilTheAgentActs) {
+    using Input = fakes::FakeInput;
+    const auto dialerTakes = [](Input& i) { i.keyboardOwner = 0; };
     struct Case {
         const char* what;
-        std::deque<platform::WindowHandle> owners;  // at the look before the click, and after it
-        Lines afterClick, afterSequence;
+        platform::WindowHandle before;  // who had the keyboard before the click
+        std::deque<Input::Happening> happenings;
+        std::vector<double> takenAt;  // when the dialer took it, for each hand-back expected
     };
     const Case cases[] = {
-        {"the dialer itself had it", {0}, {}, {}},
-        {"it is back once the click is done", {77, 77}, {"keyboard back to 77"}, {}},
-        {"the dialer took it late", {77, 0}, {"keyboard back to 77"}, {"keyboard back to 77"}},
-        {"the agent took it to another window", {77, 55}, {"keyboard back to 77"}, {}},
+        {"the dialer itself had it", 0, {{0.05, dialerTakes}}, {}},
+        // During the pause after the click, the one after the park, the watch's next reads and
+        // its pause after them; not after the second.
+        {"taken, given back, taken again", 77,
+         {{0.0, dialerTakes}, {0.3, dialerTakes}, {0.55, dialerTakes}, {0.9, dialerTakes}, {1.2, dialerTakes}},
+         {0.0, 0.3, 0.55, 0.9}},
+        {"the agent takes it to another window", 77, {{0.1, [](Input& i) { i.keyboardOwner = 55; }}}, {}},
+        // A window manager that holds the pointer at the press until it has looked at it.
+        {"the watch's own presses and moves still on their way", 77,
+         {{0.0, [](Input& i) { i.held = true, i.pointer = platform::Point{20, 20}; }},
+          {0.05, [](Input& i) { i.held = false, i.pointer = platform::Point{40, 30}; }}, {0.1, dialerTakes}},
+         {0.1}},
+        {"the agent presses a mouse button", 77,
+         {{0.1, dialerTakes}, {0.15, [](Input& i) { i.held = true; }}, {0.3, dialerTakes}}, {0.1}},
+        {"the agent moves the pointer", 77,
+         {{0.1, dialerTakes}, {0.5, [](Input& i) { i.pointer = platform::Point{5, 5}; }}, {0.6, dialerTakes}},
+         {0.1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        recorder.events.clear();
+        screen.nextPixelError.clear();
+        input.keyboardOwner = c.before;
+        input.afterTheNextPress(c.happenings);
+        input.givenBackAt.clear();
+        input.held = false;
+        // The panel goes with the click; the run ends two seconds later.
+        screen.beforeNextPixel = [this, clickedAt = std::optional<double>()](fakes::FakeScreen& s, int) mutable {
+            if (!clickedAt && !recorder.only("press").empty()) clickedAt = clock.now();
+            s.set(10, 12, kMarker);
+            s.set(40, 30, clickedAt ? kElse : kButton);
+            if (clickedAt && clock.now() - *clickedAt > 2) s.nextPixelError = "end";
+        };
+        runUntilRestart();
+        ASSERT_EQ(input.givenBackAt.size(), c.takenAt.size());
+        for (std::size_t i = 0; i < c.takenAt.size(); ++i) {
+            // At once: in a pause at the moment it was taken, between reads at the next frame.
+            EXPECT_GE(input.givenBackAt[i], c.takenAt[i] - 1e-9);
+            EXPECT_LE(input.givenBackAt[i], c.takenAt[i] + fakes::FakeScreen::kFrameSeconds + 1e-9);
+        }
+        EXPECT_EQ(recorder.only("keyboard back to"), Lines(c.takenAt.size(), "keyboard back to 77"));
+        // The click sequence keeps its steps.
+        const Lines pointer = recorder.only("move");
+        EXPECT_EQ(pointer, (Lines{"move 40,30", "move 40,30", "move 1,1"}));
+    }
+}
+
+// After the double-click the pointer goes back where the agent had it, unless that was the
+// button's point itself or a point no monitor shows now; then it is parked at (1, 1).
+TEST_F(WatchCycleTest, ThePointerGoesBackWhereTheAgentHadItAfterTheDoubleClick) {
+    struct Case {
+        const char* what;
+        std::optional<platform::Point> agents;
+        const char* park;
+    };
+    const Case cases[] = {
+        {"elsewhere", platform::Point{20, 25}, "move 20,25"},
+        {"on the button", platform::Point{40, 30}, "move 1,1"},
+        {"off the screen", platform::Point{70, 25}, "move 1,1"},
+        {"on no screen at all", std::nullopt, "move 1,1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         recorder.events.clear();
         screen.nextPixelError.clear();
         screen.nextPixels = 0;
-        input.keyboardOwners = c.owners;
+        input.pointer = c.agents;
         script([](int) { return std::pair{true, true}; }, 4);
         EXPECT_EQ(runUntilRestart(),
                   concat({{"out checking color", "log[success] Dialer Visible", "minimise", "sleep 0.2",
                            "move 40,30", "sleep 0.2"},
-                          fakes::doubleClickEvents(40, 30), c.afterClick, {"sleep 0.2", "move 1,1", "sleep 0.2"},
-                          c.afterSequence,
-                          {"log[success] Default Button Selected", "out checking color",
-                           "log[warning] Restarting viewer"}}));
+                          fakes::doubleClickEvents(40, 30),
+                          {"sleep 0.2", c.park, "sleep 0.2", "log[success] Default Button Selected",
+                           "out checking color", "log[warning] Restarting viewer"}}));
     }
 }
 

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -301,44 +302,78 @@ private:
     PROCESS_INFORMATION process_{};
 };
 
-// Another program's window has the keyboard while the dialer is clicked: it is noted before
-// the click and given the keyboard back after it, unless it was minimised in between.
-TEST(Win32Input, TheKeyboardGoesBackToTheWindowThatHadItBeforeTheClick) {
+// The sample dialer as another program, beside a window of this program's that has the keyboard.
+class Win32KeyboardTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dialer.ready) << dialer.failure;
+        std::this_thread::sleep_for(300ms);
+        typing.emplace(RGB(30, 144, 255), 1700, 950, 100, 60);  // in front
+        ASSERT_EQ(GetForegroundWindow(), typing->handle());
+        services.clock = &clock;
+        platform::install(services);
+    }
+
     SampleDialer dialer;
-    ASSERT_TRUE(dialer.ready) << dialer.failure;
-    std::this_thread::sleep_for(300ms);
-    ColourWindow typing(RGB(30, 144, 255), 1700, 950, 100, 60);  // this program's, in front
-    ASSERT_EQ(GetForegroundWindow(), typing.handle());
+    std::optional<ColourWindow> typing;
     platform::SteadyClock clock;
     platform::Services services;
-    services.clock = &clock;
-    platform::install(services);
     platform::win32::Win32Input input;
+};
+
+// Another program's window has the keyboard while the dialer is clicked: it is noted before
+// the click and given the keyboard back after it, unless it was minimised in between.
+TEST_F(Win32KeyboardTest, TheKeyboardGoesBackToTheWindowThatHadItBeforeTheClick) {
     // The window at the point itself keeps the keyboard anyway.
     EXPECT_EQ(input.keyboardOwnerApartFrom(1750, 980), 0u);
     const platform::WindowHandle owner = input.keyboardOwnerApartFrom(dialer.button.x, dialer.button.y);
-    EXPECT_EQ(owner, reinterpret_cast<platform::WindowHandle>(typing.handle()));
+    EXPECT_EQ(owner, reinterpret_cast<platform::WindowHandle>(typing->handle()));
 
     input.doubleClick(dialer.button.x, dialer.button.y);
     const auto end = std::chrono::steady_clock::now() + 5s;
-    while (GetForegroundWindow() == typing.handle() && std::chrono::steady_clock::now() < end) typing.pump(20ms);
-    ASSERT_NE(GetForegroundWindow(), typing.handle()) << "the click took no keyboard";
-    typing.pump(500ms);  // the dialer has taken all four entries
+    while (GetForegroundWindow() == typing->handle() && std::chrono::steady_clock::now() < end) typing->pump(20ms);
+    ASSERT_NE(GetForegroundWindow(), typing->handle()) << "the click took no keyboard";
+    typing->pump(500ms);  // the dialer has taken all four entries
     input.giveKeyboardBack(owner);
-    typing.pump(200ms);
-    EXPECT_EQ(GetForegroundWindow(), typing.handle());
+    typing->pump(200ms);
+    EXPECT_EQ(GetForegroundWindow(), typing->handle());
 
     // Minimised since: left as it is.
     input.doubleClick(dialer.button.x, dialer.button.y);
-    while (GetForegroundWindow() == typing.handle() && std::chrono::steady_clock::now() < end + 5s) typing.pump(20ms);
-    typing.pump(500ms);
-    ShowWindow(typing.handle(), SW_MINIMIZE);
-    typing.pump(200ms);
+    while (GetForegroundWindow() == typing->handle() && std::chrono::steady_clock::now() < end + 5s) typing->pump(20ms);
+    typing->pump(500ms);
+    ShowWindow(typing->handle(), SW_MINIMIZE);
+    typing->pump(200ms);
     const HWND inFront = GetForegroundWindow();
     input.giveKeyboardBack(owner);
-    typing.pump(200ms);
+    typing->pump(200ms);
     EXPECT_EQ(GetForegroundWindow(), inFront);
-    EXPECT_TRUE(IsIconic(typing.handle()));
+    EXPECT_TRUE(IsIconic(typing->handle()));
+}
+
+// The wait after a click wakes when the dialer takes the foreground; the pointer is where the
+// double-click put it, a point a monitor shows.
+TEST_F(Win32KeyboardTest, TheKeyboardWaitWakesWhenTheDialerTakesTheForeground) {
+    platform::win32::Win32Screen screen;
+    EXPECT_TRUE(screen.shows(dialer.button.x, dialer.button.y));
+    EXPECT_FALSE(screen.shows(GetSystemMetrics(SM_XVIRTUALSCREEN) + GetSystemMetrics(SM_CXVIRTUALSCREEN) + 5, 10));
+
+    // Waited for on a thread of its own, as the watch does, while this one clicks the dialer
+    // 0.3 s into the wait and keeps its window going.
+    std::atomic<bool> woke{false};
+    const auto since = std::chrono::steady_clock::now();
+    std::thread waiter([&] {
+        input.waitForKeyboardChange(8);
+        woke = true;
+    });
+    typing->pump(300ms);
+    EXPECT_FALSE(woke) << "nothing changed yet";
+    input.doubleClick(dialer.button.x, dialer.button.y);
+    EXPECT_TRUE(input.pointerPosition() == (platform::Point{dialer.button.x, dialer.button.y}));
+    while (!woke && std::chrono::steady_clock::now() < since + 10s) typing->pump(20ms);
+    waiter.join();
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count(), 5);
+    EXPECT_NE(GetForegroundWindow(), typing->handle());
 }
 
 TEST(Win32Processes, ListsThisProcessAndEndsAnotherWithExitCode9) {

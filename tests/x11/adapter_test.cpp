@@ -658,6 +658,37 @@ TEST_F(X11AdapterTest, TheKeyboardGoesBackAfterADoubleClickAndAFocusChangeMadeLa
     EXPECT_EQ(focusOf(notes.display()), notes.window()) << "a late focus change for the click took the keyboard";
 }
 
+// The wait after a click wakes when the window manager activates another window, and asks the
+// server for nothing once it is over: a later change leaves no event behind on the connection.
+TEST_F(X11AdapterTest, TheKeyboardWaitWakesWhenTheActiveWindowChangesAndLeavesNothingBehind) {
+    ColourWindow notes(0xf0f0f0, 200, 120, FocusChangeMask, std::pair{600, 100});
+    ColourWindow dialer(0x00c800, 160, 100, 0, std::pair{100, 400});
+    run("xdotool windowactivate --sync " + std::to_string(notes.window()));
+    platform::x11::X11Input input;
+    input.moveTo(321, 234);
+    EXPECT_TRUE(input.pointerPosition() == (platform::Point{321, 234}));
+
+    auto waited = [&](double seconds) {
+        const auto since = std::chrono::steady_clock::now();
+        input.waitForKeyboardChange(seconds);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+    };
+    EXPECT_GE(waited(0.3), 0.29) << "nothing changed";
+    std::thread activate([&] {
+        std::this_thread::sleep_for(300ms);
+        run("xdotool windowactivate " + std::to_string(dialer.window()));
+    });
+    EXPECT_LT(waited(8), 5) << "the dialer was activated 0.3 s into the wait";
+    activate.join();
+    ASSERT_TRUE(eventually([&] { return input.keyboardOwnerApartFrom(dialer.centreX(), dialer.centreY()) == 0; }));
+
+    run("xdotool windowactivate --sync " + std::to_string(notes.window()));
+    Display* connection = platform::x11::threadConnection();
+    XSync(connection, False);
+    XEvent event;
+    EXPECT_FALSE(XCheckWindowEvent(connection, DefaultRootWindow(connection), PropertyChangeMask, &event));
+}
+
 TEST_F(X11AdapterTest, EscapeReachesTheFocusedWindow) {
     ColourWindow target(0x202020, 100, 100, KeyPressMask | KeyReleaseMask);
     XSetInputFocus(target.display(), target.window(), RevertToParent, CurrentTime);
