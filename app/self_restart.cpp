@@ -54,10 +54,11 @@ void SelfRestart::watchBegan() {
     watchFailed_ = false;
 }
 
-void SelfRestart::watchFailed(const std::string& reason) {
+void SelfRestart::watchFailed(const std::string& reason, double lastedSeconds) {
     {
         std::lock_guard lock(mutex_);
         watchFailed_ = true;
+        failureBegan_ = platform::clock().now() - lastedSeconds;
     }
     appendStartErrorLine("Watching failed: " + reason);
 }
@@ -70,7 +71,7 @@ void SelfRestart::restart(bool atTheLimit) {
     {
         std::lock_guard lock(mutex_);
         const bool failedSoon =
-            !atTheLimit && watchFailed_ && watchBegan_ && platform::clock().now() - *watchBegan_ < kFailedWatchSeconds;
+            !atTheLimit && watchFailed_ && watchBegan_ && failureBegan_ - *watchBegan_ < kFailedWatchSeconds;
         failedInARow = failedSoon ? failedInARow_ + 1 : 0;
     }
     if (const double wait = atTheLimit ? 0 : waitAfter(failedInARow + cameBack_); wait > 0) {

@@ -24,7 +24,7 @@ public:
     // window manager as a tool asks for it (source indication 2, which it honours at once). A
     // window that went away or was hidden meanwhile is left alone.
     WindowHandle keyboardOwnerApartFrom(int x, int y) override;
-    void giveKeyboardBack(WindowHandle owner) override;
+    KeyboardBack giveKeyboardBack(WindowHandle owner) override;
 };
 
 }  // namespace platform::x11

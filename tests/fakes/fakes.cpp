@@ -101,11 +101,18 @@ void FakeInput::act(const std::string& event) {
 void FakeInput::moveTo(int x, int y) { act("move " + point(x, y)); }
 void FakeInput::pressLeftAt(int x, int y) { act("press " + point(x, y)); }
 void FakeInput::releaseLeftAt(int x, int y) { act("release " + point(x, y)); }
-std::string FakeInput::whyPressesCannotReach(int, int) {
-    if (unreachable.empty()) return {};
-    std::string why = unreachable.front();
-    unreachable.pop_front();
-    return why;
+platform::PressReach FakeInput::whetherPressesReach(int, int) {
+    if (reach.empty()) return {};
+    platform::PressReach answer = reach.front();
+    reach.pop_front();
+    return answer;
+}
+platform::KeyboardBack FakeInput::giveKeyboardBack(platform::WindowHandle owner) {
+    r_.add("keyboard back to " + std::to_string(owner));
+    if (keyboardBacks.empty()) return platform::KeyboardBack::Given;
+    const platform::KeyboardBack answer = keyboardBacks.front();
+    keyboardBacks.pop_front();
+    return answer;
 }
 bool FakeInput::buttonHeld() {
     if (heldLooks == 0) return false;

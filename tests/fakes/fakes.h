@@ -89,7 +89,7 @@ public:
     void releaseLeftAt(int x, int y) override;
     void pressEscape() override;
     bool buttonHeld() override;
-    std::string whyPressesCannotReach(int x, int y) override;
+    platform::PressReach whetherPressesReach(int x, int y) override;
     // Answers keyboardOwners in turn, the last one from then on (0 when there is none), as if
     // that window had the keyboard; records the hand-back.
     platform::WindowHandle keyboardOwnerApartFrom(int, int) override {
@@ -98,13 +98,15 @@ public:
         if (keyboardOwners.size() > 1) keyboardOwners.pop_front();
         return owner;
     }
-    void giveKeyboardBack(platform::WindowHandle owner) override { r_.add("keyboard back to " + std::to_string(owner)); }
+    // Answers keyboardBacks in turn, Given when none is left.
+    platform::KeyboardBack giveKeyboardBack(platform::WindowHandle owner) override;
     std::string failure;  // when set, every action throws it
     int heldLooks = 0;    // how many looks at the buttons from now on find one held
     int refusedActions = 0;  // how many actions from now on the system refuses (DesktopNotShown)
-    // What whyPressesCannotReach answers at each look from now on, in turn; "" when none is left.
-    std::deque<std::string> unreachable;
+    // What whetherPressesReach answers at each look from now on, in turn; Reaches when none is left.
+    std::deque<platform::PressReach> reach;
     std::deque<platform::WindowHandle> keyboardOwners;
+    std::deque<platform::KeyboardBack> keyboardBacks;
 
 private:
     void act(const std::string& event);
