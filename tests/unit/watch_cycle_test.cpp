@@ -38,7 +38,9 @@ protected:
 
     // Forgets what the last run saw, for the next one.
     void startAfresh() {
-        startAfresh();
+        recorder.events.clear();
+        screen.nextPixelError.clear();
+        screen.nextPixels = 0;
     }
 
     // Runs the cycle until it ends and gives the events before the first restart, less the
