@@ -18,8 +18,9 @@ namespace app {
 // for ever: an instance whose watch fails within kFailedWatchSeconds of beginning (or meets
 // then a failure that lasts until the watch gives up) counts as failed, and the count of
 // failed instances in a row travels with the restart. After a failed instance the restart
-// first waits 1 s, then twice as long after each further one, up to 60 s; an instance that watches longer, or reaches the nesting limit, ends the streak,
-// and the limit's restart never waits. A restart that comes back (the new instance ended, or
+// first waits 1 s, then twice as long after each further one, up to 60 s; an instance that
+// watches longer, or reaches the nesting limit, ends the streak, and the limit's restart
+// never waits. A restart that comes back (the new instance ended, or
 // could not be started, without ending this one) counts the same way and says why.
 class SelfRestart : public platform::Restart {
 public:

@@ -87,7 +87,8 @@ void refused(std::optional<double>& since, const char* what, const platform::Des
     // The failure is said in place of the wait.
     since.reset();
     desktopAway = false;
-    throw LastingRefusal(std::string("Clerivo cannot ") + what + " although the desktop is shown (refused for more than " +
+    throw LastingRefusal(std::string("Clerivo cannot ") + what +
+                             " although the desktop is shown (refused for more than " +
                              std::to_string(static_cast<int>(kLastingRefusalSeconds)) + " s): " + refusal.what(),
                          lasted);
 }

@@ -14,7 +14,9 @@
 
 namespace platform::win32 {
 
-bool isOwnInput(DWORD flags, ULONG_PTR extraInfo) { return (flags & LLMHF_INJECTED) != 0 && extraInfo == kOwnInputMark; }
+bool isOwnInput(DWORD flags, ULONG_PTR extraInfo) {
+    return (flags & LLMHF_INJECTED) != 0 && extraInfo == kOwnInputMark;
+}
 
 DWORD primaryButtonFlag(bool buttonsSwapped, bool down) {
     if (buttonsSwapped) return down ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_RIGHTUP;
