@@ -33,10 +33,11 @@ void SelfRestart::watchBegan() {
     watchFailed_ = false;
 }
 
-void SelfRestart::watchFailed(const std::string& reason) {
+void SelfRestart::watchFailed(const std::string& reason, double lastedSeconds) {
     {
         std::lock_guard lock(mutex_);
         watchFailed_ = true;
+        failureBegan_ = platform::clock().now() - lastedSeconds;
     }
     appendStartErrorLine("Watching failed: " + reason);
 }
@@ -49,7 +50,7 @@ void SelfRestart::restart(bool atTheLimit) {
     {
         std::lock_guard lock(mutex_);
         const bool failedSoon =
-            !atTheLimit && watchFailed_ && watchBegan_ && platform::clock().now() - *watchBegan_ < kFailedWatchSeconds;
+            !atTheLimit && watchFailed_ && watchBegan_ && failureBegan_ - *watchBegan_ < kFailedWatchSeconds;
         failedInARow = failedSoon ? std::min(failedInARow_ + 1, kLongestFailureStreak) : 0;
     }
     if (const double wait = atTheLimit ? 0 : waitAfter(std::min(failedInARow + cameBack_, kLongestFailureStreak));

@@ -17,11 +17,12 @@ namespace app {
 //
 // A restart must never storm. A failure that every new instance meets again (an X server
 // without XTEST, a screen format that cannot be read) would otherwise restart once a second
-// for ever: an instance whose watch fails within kFailedWatchSeconds of beginning counts as
-// failed, and the count of failed instances in a row travels with the restart. After a
-// failed instance the restart first waits 1 s, then twice as long after each further one, up
-// to 60 s; an instance that watches longer, or reaches the nesting limit, ends the streak,
-// and the limit's restart never waits. A restart that comes back (the new instance ended, or
+// for ever: an instance whose watch fails within kFailedWatchSeconds of beginning (or meets
+// then a failure that lasts until the watch gives up) counts as failed, and the count of
+// failed instances in a row travels with the restart. After a failed instance the restart
+// first waits 1 s, then twice as long after each further one, up to 60 s; an instance that
+// watches longer, or reaches the nesting limit, ends the streak, and the limit's restart
+// never waits. A restart that comes back (the new instance ended, or
 // could not be started, without ending this one) counts the same way and says why.
 class SelfRestart : public platform::Restart {
 public:
@@ -36,7 +37,7 @@ public:
     void restart_script() override;
     void restartAtTheLimit() override;
     void watchBegan() override;
-    void watchFailed(const std::string& reason) override;
+    void watchFailed(const std::string& reason, double lastedSeconds = 0) override;
 
     static constexpr double kLongestWait = 60;
     static constexpr double kFailedWatchSeconds = 10;
@@ -52,6 +53,7 @@ private:
     std::mutex mutex_;
     std::optional<double> watchBegan_;
     bool watchFailed_ = false;
+    double failureBegan_ = 0;  // when the failure set in, on the clock
     std::atomic<int> cameBack_{0};
     std::string whyCameBack_;
 };

@@ -16,6 +16,21 @@ struct Point {
     friend bool operator==(const Point&, const Point&) = default;
 };
 
+// What became of giving the keyboard back to a window.
+enum class KeyboardBack {
+    Given,      // the window has it (again), as far as the platform can tell
+    Refused,    // the system kept it elsewhere: another window has it
+    LeftAlone,  // the window has closed, is hidden or minimised: nothing was asked
+};
+
+// Whether a press at a point reaches the window shown there, as far as the system lets this
+// program find out; `why` says what was found (Blocked) or what could not be (CannotTell).
+struct PressReach {
+    enum class Verdict { Reaches, Blocked, CannotTell };
+    Verdict verdict = Verdict::Reaches;
+    std::string why;
+};
+
 // Synthetic input in screen points. Every action has happened when the call returns; a
 // failure throws std::runtime_error naming the call that failed, one that the system refused
 // because the user's desktop is not the one shown platform::DesktopNotShown (screen.h). The
@@ -46,16 +61,17 @@ public:
     // a click the watch notes who has the keyboard: the top-level window that has it when
     // that is another program's window than the one shown at (x, y), or 0 (nobody, or the
     // window at the point itself). After the click it gives the keyboard back to that window,
-    // if it is still there and shown.
+    // if it is still there and shown, and looks whether the window has it then.
     virtual WindowHandle keyboardOwnerApartFrom(int /*x*/, int /*y*/) { return 0; }
-    virtual void giveKeyboardBack(WindowHandle /*owner*/) {}
+    virtual KeyboardBack giveKeyboardBack(WindowHandle /*owner*/) { return KeyboardBack::Given; }
     // Waits until the keyboard may have gone to another window, or at most `seconds`; only
     // while the watch follows the keyboard after a click, so it holds nothing between calls.
     virtual void waitForKeyboardChange(double seconds) = 0;
 
-    // Why a press at (x, y) cannot reach the window shown there (a window of a program that
-    // runs with higher rights, which the system shields from this one), or "" when it can.
-    virtual std::string whyPressesCannotReach(int /*x*/, int /*y*/) { return {}; }
+    // Whether a press at (x, y) reaches the window shown there: Blocked for a window of a
+    // program that runs with higher rights, which the system shields from this one; CannotTell
+    // when the system shows neither that nor the opposite.
+    virtual PressReach whetherPressesReach(int /*x*/, int /*y*/) { return {}; }
 };
 
 // The gap between the two clicks of a double-click, in seconds. A hand leaves one; some

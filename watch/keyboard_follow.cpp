@@ -40,6 +40,29 @@ bool theAgentActed(Follow& open) {
     return *pointer != open.pointer && open.pointerSeen;
 }
 
+// Whether the console has said that the keyboard stayed with the dialer, and no give-back
+// has worked since.
+bool keyboardStayedSaid = false;
+
+// Gives the keyboard back to the window that had it before the double-click and looks what
+// became of it. When the system refused and the dialer's window still has it (not a window the
+// agent went to meanwhile), the agent's next keys go to the dialer: says so once, and again only
+// after a give-back has worked in between. Gives whether to stop following: the window is gone
+// or hidden, or the system refused, where asking again would only flash the agent's taskbar
+// button at every look.
+bool givingBackEnds(const Follow& open) {
+    const platform::KeyboardBack back = platform::input().giveKeyboardBack(open.owner);
+    if (back == platform::KeyboardBack::Given) keyboardStayedSaid = false;
+    if (back != platform::KeyboardBack::Refused) return back == platform::KeyboardBack::LeftAlone;
+    if (!keyboardStayedSaid && platform::input().keyboardOwnerApartFrom(open.buttonX, open.buttonY) == 0) {
+        platform::window().log("The keyboard stayed with the dialer after the double-click: Windows did not let "
+                               "Clerivo give it back to the window you were typing in",
+                               "warning");
+        keyboardStayedSaid = true;
+    }
+    return true;
+}
+
 }  // namespace
 
 void followTheKeyboard(platform::WindowHandle owner, int buttonX, int buttonY, platform::Point pointer) {
@@ -62,8 +85,8 @@ void lookAtTheKeyboard() {
         return;
     }
     // Only from the dialer's window: anywhere else, the keyboard is where someone chose.
-    if (platform::input().keyboardOwnerApartFrom(follow->buttonX, follow->buttonY) == 0) {
-        platform::input().giveKeyboardBack(follow->owner);
+    if (platform::input().keyboardOwnerApartFrom(follow->buttonX, follow->buttonY) == 0 && givingBackEnds(*follow)) {
+        follow.reset();
     }
 }
 

@@ -2,7 +2,9 @@
 
 #include <exception>
 #include <functional>
+#include <optional>
 #include <stdexcept>
+#include <string>
 
 #include "calibration/color_text.h"
 #include "calibration/store.h"
@@ -37,6 +39,26 @@ void sayTheDesktopIsBack() {
     desktopAway = false;
 }
 
+// How long the system may refuse reads, or input, while it says that the user's desktop is
+// shown, in seconds. A remote session cut off or minimised is reported late, but not that
+// late; a refusal that lasts longer (another program blocking input, a driver at fault) is
+// a failure of the watch, which the agent has to hear about.
+constexpr double kLastingRefusalSeconds = 10.0;
+
+// Since when the system has refused the watch's reads, and its input, while the desktop was
+// shown; none after one that was made, or while the desktop is not shown. The monitor
+// thread alone reads and writes them.
+std::optional<double> readsRefusedSince;
+std::optional<double> inputRefusedSince;
+
+// Refusals that lasted: the failure, and for how long the refusals had gone on.
+class LastingRefusal : public std::runtime_error {
+public:
+    LastingRefusal(const std::string& what, double lastedSeconds)
+        : std::runtime_error(what), lastedSeconds(lastedSeconds) {}
+    double lastedSeconds;
+};
+
 // Waits, without a click and without a restart, while the user's desktop is not the one
 // shown (the workstation locked, a remote session cut off, a secure desktop): nothing can be
 // read from it or clicked on it. Says so once; the first read that works again says that
@@ -44,19 +66,46 @@ void sayTheDesktopIsBack() {
 void waitForTheUsersDesktop() {
     if (platform::screen().showsTheUsersDesktop()) return;
     sayTheDesktopIsAway();
+    readsRefusedSince.reset();
+    inputRefusedSince.reset();
     while (!platform::screen().showsTheUsersDesktop()) pause(kUnshownPointLookSeconds);
+}
+
+// A read or an input action that the system refused (`what` says which, `refusal` how).
+// While the desktop is not shown, or for a while after it is said to be back, the watch
+// waits as for a locked desktop; refusals that go on for longer than kLastingRefusalSeconds
+// while the desktop is shown end the watch with their reason.
+void refused(std::optional<double>& since, const char* what, const platform::DesktopNotShown& refusal) {
+    sayTheDesktopIsAway();
+    if (!platform::screen().showsTheUsersDesktop()) {
+        readsRefusedSince.reset();
+        inputRefusedSince.reset();
+        return;
+    }
+    const double now = platform::clock().now();
+    if (!since) since = now;
+    const double lasted = now - *since;
+    if (lasted <= kLastingRefusalSeconds) return;
+    // The failure is said in place of the wait.
+    since.reset();
+    desktopAway = false;
+    throw LastingRefusal(std::string("Clerivo cannot ") + what +
+                             " although the desktop is shown (refused for more than " +
+                             std::to_string(static_cast<int>(kLastingRefusalSeconds)) + " s): " + refusal.what(),
+                         lasted);
 }
 
 // Makes one synthetic input action. One that the system refuses because its desktop is not
 // the one shown (a remote session cut off between the look and the press) is not made and
-// restarts nothing: the watch waits as for a locked desktop, from its next read on. Gives
-// whether it was made.
+// restarts nothing: the watch waits as for a locked desktop, from its next read on, unless
+// the refusals last (refused). Gives whether it was made.
 bool madeOnTheUsersDesktop(const std::function<void()>& action) {
     try {
         action();
+        inputRefusedSince.reset();
         return true;
-    } catch (const platform::DesktopNotShown&) {
-        sayTheDesktopIsAway();
+    } catch (const platform::DesktopNotShown& refusal) {
+        refused(inputRefusedSince, "click", refusal);
         return false;
     }
 }
@@ -72,6 +121,7 @@ std::string colourAt(int x, int y, const char* whose) {
         lookAtTheKeyboard();
         try {
             const std::string seen = calibration::colorText(platform::screen().nextPixel(x, y));
+            readsRefusedSince.reset();
             sayTheDesktopIsBack();
             if (waiting) {
                 platform::window().log(std::string(whose) + ": the screen holds " + platform::pointText(x, y) +
@@ -79,10 +129,10 @@ std::string colourAt(int x, int y, const char* whose) {
                                        "info");
             }
             return seen;
-        } catch (const platform::DesktopNotShown&) {
+        } catch (const platform::DesktopNotShown& refusal) {
             // A read refused while the desktop was said to be shown (a remote session cut
-            // off or minimised, which the system reports late): the same wait.
-            sayTheDesktopIsAway();
+            // off or minimised, which the system reports late): the same wait, for a while.
+            refused(readsRefusedSince, "read the screen", refusal);
         } catch (const std::out_of_range& outside) {
             if (!waiting) {
                 platform::window().log(
@@ -125,27 +175,34 @@ bool buttonStillShows(int x, int y) {
     return false;
 }
 
-// Why the last presses could not reach the dialer, as said in the console: once, again only
-// when the reason changes or the dialer took presses in between.
-std::string unreachableReasonSaid;
+// What the console last said of the presses' reach (that they cannot reach the dialer, or
+// that it cannot be told): once, again only when it changes or presses reached in between.
+std::string reachSaid;
 
 // A window of a program that runs with higher rights (a browser run as administrator) takes
 // no input from this one: the system would drop the presses without a word, while the
 // pointer, which is the user's, would still be moved to the button and back at every pass.
-// Says why once; gives whether presses at the point reach the window there.
+// Only such a finding stops the click; where the system shows neither that nor the opposite,
+// the click is made and the console says that it may not arrive. Says why once; gives whether
+// to press at the point.
 bool pressesReach(int x, int y) {
-    const std::string why = platform::input().whyPressesCannotReach(x, y);
-    if (why.empty()) {
-        unreachableReasonSaid.clear();
+    using Verdict = platform::PressReach::Verdict;
+    const platform::PressReach reach = platform::input().whetherPressesReach(x, y);
+    if (reach.verdict == Verdict::Reaches) {
+        reachSaid.clear();
         return true;
     }
-    if (why != unreachableReasonSaid) {
-        platform::window().log("The dialer runs as administrator and Clerivo cannot click it (" + why +
-                                   "): start the browser the usual way, not \"Run as administrator\"",
-                               "warning");
-        unreachableReasonSaid = why;
+    const bool blocked = reach.verdict == Verdict::Blocked;
+    const std::string line =
+        blocked ? "The dialer runs as administrator and Clerivo cannot click it (" + reach.why +
+                      "): start the browser the usual way, not \"Run as administrator\""
+                : "Clerivo cannot tell whether Windows delivers its clicks to the dialer's window (" + reach.why +
+                      "): it clicks all the same, and the count of clicks may include some that did not arrive";
+    if (line != reachSaid) {
+        platform::window().log(line, "warning");
+        reachSaid = line;
     }
-    return false;
+    return !blocked;
 }
 
 // The double-click of the click sequence, made only where the default button shows right
@@ -196,8 +253,12 @@ std::exception_ptr handleNestingLimit() {
 void reportFailure(const std::exception_ptr& failure) {
     thread_local std::string reported;
     std::string reason = "an unknown error";
+    double lasted = 0;
     try {
         std::rethrow_exception(failure);
+    } catch (const LastingRefusal& refusal) {
+        reason = refusal.what();
+        lasted = refusal.lastedSeconds;
     } catch (const std::exception& error) {
         reason = error.what();
     } catch (...) {
@@ -210,7 +271,7 @@ void reportFailure(const std::exception_ptr& failure) {
     } catch (...) {
     }
     say(reason);
-    platform::restart().watchFailed(reason);
+    platform::restart().watchFailed(reason, lasted);
 }
 
 // checkColor and checkColor2: test the dialer marker; on a match hand over to the button

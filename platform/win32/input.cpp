@@ -14,6 +14,10 @@
 
 namespace platform::win32 {
 
+bool isOwnInput(DWORD flags, ULONG_PTR extraInfo) {
+    return (flags & LLMHF_INJECTED) != 0 && extraInfo == kOwnInputMark;
+}
+
 DWORD primaryButtonFlag(bool buttonsSwapped, bool down) {
     if (buttonsSwapped) return down ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_RIGHTUP;
     return down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
@@ -32,6 +36,7 @@ INPUT mouseEntry(int x, int y, DWORD button, const ScreenArea& desktop) {
     input.mi.dx = scaled(x - desktop.left, desktop.width);
     input.mi.dy = scaled(y - desktop.top, desktop.height);
     input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK | button;
+    input.mi.dwExtraInfo = kOwnInputMark;
     return input;
 }
 
@@ -75,6 +80,7 @@ INPUT key(WORD code, bool up) {
     input.ki.wVk = code;
     input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(code, MAPVK_VK_TO_VSC));
     input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    input.ki.dwExtraInfo = kOwnInputMark;
     return input;
 }
 
@@ -197,14 +203,18 @@ WindowHandle Win32Input::keyboardOwnerApartFrom(int x, int y) {
     return reinterpret_cast<WindowHandle>(owner);
 }
 
-void Win32Input::giveKeyboardBack(WindowHandle owner) {
+KeyboardBack Win32Input::giveKeyboardBack(WindowHandle owner) {
     HWND window = reinterpret_cast<HWND>(owner);
-    if (window == nullptr || !IsWindow(window) || !IsWindowVisible(window) || IsIconic(window)) return;
-    if (GetForegroundWindow() == window) return;
-    // Allowed right after the double-click: this process made the last input event. When the
-    // system refuses all the same (the user's own input came in between, a menu is open), it
-    // flashes the window's taskbar button instead; nothing else is tried.
+    if (window == nullptr || !IsWindow(window) || !IsWindowVisible(window) || IsIconic(window)) {
+        return KeyboardBack::LeftAlone;
+    }
+    if (topLevelOf(GetForegroundWindow()) == window) return KeyboardBack::Given;
+    // Allowed only under the foreground rules (this process made the last input event, no
+    // menu is open, nobody locked the foreground). When the system refuses (the user's own
+    // input came in between, say) it flashes the window's taskbar button instead; nothing
+    // else is tried. Its answer is not taken on trust: the foreground itself is looked at.
     SetForegroundWindow(window);
+    return topLevelOf(GetForegroundWindow()) == window ? KeyboardBack::Given : KeyboardBack::Refused;
 }
 
 void Win32Input::waitForKeyboardChange(double seconds) {
@@ -213,7 +223,8 @@ void Win32Input::waitForKeyboardChange(double seconds) {
     while (GetForegroundWindow() == before && GetTickCount64() < end) Sleep(1);
 }
 
-std::string Win32Input::whyPressesCannotReach(int x, int y) {
+PressReach Win32Input::whetherPressesReach(int x, int y) {
+    using Verdict = PressReach::Verdict;
     HWND window = WindowFromPoint(POINT{x, y});
     const DWORD pid = processOf(window);
     if (pid == 0 || pid == GetCurrentProcessId()) return {};
@@ -221,19 +232,25 @@ std::string Win32Input::whyPressesCannotReach(int x, int y) {
     const std::string program = programName(process.value, pid);
     const auto own = integrityOf(GetCurrentProcess());
     const auto target = process.valid() ? integrityOf(process.value) : std::nullopt;
-    if (own && target) return unreachableReason(*target, *own, program);
-    // The program's token is closed to this one: ask its window. The system refuses a
-    // message from a lower integrity level with ERROR_ACCESS_DENIED, where it drops input
-    // without a word. A registered message of this program's own is one that UIPI filters
-    // (a few system messages pass it) and that no window acts on.
+    if (own && target) {
+        std::string why = unreachableReason(*target, *own, program);
+        return {why.empty() ? Verdict::Reaches : Verdict::Blocked, why};
+    }
+    // The program's token is closed to this one: ask its window. A registered message of this
+    // program's own is one that UIPI filters (a few system messages pass it) and that no
+    // window acts on. A refusal with ERROR_ACCESS_DENIED is a finding; a message that went
+    // through, or failed otherwise, proves nothing, since Microsoft's pages disagree on whether
+    // the system tells the sender of a message it blocked.
     static const UINT probe = RegisterWindowMessageW(L"Clerivo.ReachProbe");
     DWORD_PTR answer = 0;
     SetLastError(ERROR_SUCCESS);
     if (probe != 0 && !SendMessageTimeoutW(window, probe, 0, 0, SMTO_ABORTIFHUNG, 200, &answer) &&
         GetLastError() == ERROR_ACCESS_DENIED) {
-        return program + " runs at a higher integrity level than Clerivo: its window refuses Clerivo's messages";
+        return {Verdict::Blocked,
+                program + " runs at a higher integrity level than Clerivo: its window refuses Clerivo's messages"};
     }
-    return {};
+    return {Verdict::CannotTell,
+            program + ": its integrity level cannot be read, and its window did not refuse Clerivo's message"};
 }
 
 }  // namespace platform::win32

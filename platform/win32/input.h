@@ -16,7 +16,7 @@ namespace platform::win32 {
 // The primary button is asked for at every press, as the user may swap the buttons at any
 // time. Input that the system refuses (its desktop is not the one shown) throws
 // DesktopNotShown. SendInput cannot tell when a window of higher integrity drops the input:
-// whyPressesCannotReach looks first.
+// whetherPressesReach looks first.
 class Win32Input : public Input {
 public:
     void moveTo(int x, int y) override;
@@ -27,11 +27,23 @@ public:
     std::optional<Point> pointerPosition() override;
     void doubleClick(int x, int y) override;
     WindowHandle keyboardOwnerApartFrom(int x, int y) override;
-    void giveKeyboardBack(WindowHandle owner) override;
+    KeyboardBack giveKeyboardBack(WindowHandle owner) override;
     // Looks at the foreground window at every tick of the system's timer until it changes.
     void waitForKeyboardChange(double seconds) override;
-    std::string whyPressesCannotReach(int x, int y) override;
+    PressReach whetherPressesReach(int x, int y) override;
 };
+
+// The mark on every entry this program sends with SendInput (each press and release with the
+// move in it, the double-click, Escape), in its dwExtraInfo, which the low-level hook gets
+// back as MSLLHOOKSTRUCT.dwExtraInfo: the listener leaves this program's own input out by it
+// and takes every other program's, injected or not (a remote-support tool, a VNC server and
+// some accessibility tools deliver the user's clicks with SendInput). A value of this
+// program's own ("Clrv"), outside the range that pen and touch input carry (0xFF515700).
+inline constexpr ULONG_PTR kOwnInputMark = 0x436C7276;
+
+// Whether a low-level mouse event (its MSLLHOOKSTRUCT flags and dwExtraInfo) is input that
+// this program made.
+bool isOwnInput(DWORD flags, ULONG_PTR extraInfo);
 
 // The SendInput flag of a press (down) or release of the primary button. SendInput names the
 // physical buttons and the system applies the user's swap afterwards, so with the buttons
@@ -39,7 +51,8 @@ public:
 DWORD primaryButtonFlag(bool buttonsSwapped, bool down);
 
 // The SendInput entry of a press or release (a MOUSEEVENTF_ button flag) at a screen point of
-// the given virtual desktop (every monitor), which puts the pointer there in the same entry.
+// the given virtual desktop (every monitor), which puts the pointer there in the same entry,
+// marked as this program's own.
 INPUT mouseEntry(int x, int y, DWORD button, const ScreenArea& desktop);
 // The same on the virtual desktop as it is now.
 INPUT mouseAt(int x, int y, DWORD button);

@@ -53,6 +53,15 @@ std::wstring ownModulePath() {
 
 }  // namespace
 
+bool isTheListedProcess(const std::wstring& listedName, const std::wstring& imagePath, double created,
+                        double listedAt) {
+    const auto separator = imagePath.find_last_of(L"\\/");
+    const std::wstring image = separator == std::wstring::npos ? imagePath : imagePath.substr(separator + 1);
+    return !image.empty() && created <= listedAt &&
+           CompareStringOrdinal(image.c_str(), static_cast<int>(image.size()), listedName.c_str(),
+                                static_cast<int>(listedName.size()), TRUE) == CSTR_EQUAL;
+}
+
 std::wstring quoteArgument(const std::wstring& argument) {
     if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) return argument;
     std::wstring quoted = L"\"";
@@ -79,6 +88,27 @@ Handle openListed(DWORD pid) {
     Handle process{OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE, FALSE, pid)};
     if (!process.valid()) process = Handle{OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid)};
     return process;
+}
+
+// The full path of a process's image; empty when it cannot be read.
+std::wstring imagePathOf(HANDLE process) {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        DWORD length = static_cast<DWORD>(path.size());
+        if (QueryFullProcessImageNameW(process, 0, path.data(), &length)) {
+            path.resize(length);
+            return path;
+        }
+        if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || path.size() > 32768) return {};
+        path.resize(path.size() * 2);
+    }
+}
+
+// Now, in seconds since the epoch, on the clock that process creation times come from.
+double systemTimeNow() {
+    FILETIME now;
+    GetSystemTimePreciseAsFileTime(&now);
+    return secondsSinceEpoch(now);
 }
 
 // This process's standard handles as inheritable copies for a child; none where it has none
@@ -145,6 +175,8 @@ std::vector<ProcessRecord> Win32Processes::list(const NameFilter& wanted) {
     listed_.clear();
     Handle snapshot{CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0)};
     if (snapshot.value == INVALID_HANDLE_VALUE) throw std::runtime_error(lastError("CreateToolhelp32Snapshot"));
+    // Every process of the snapshot was made before this; one made later has an id reused.
+    const double listedAt = systemTimeNow();
     DWORD mySession = 0;
     ProcessIdToSessionId(GetCurrentProcessId(), &mySession);
     const auto me = userOf(GetCurrentProcess());
@@ -163,6 +195,10 @@ std::vector<ProcessRecord> Win32Processes::list(const NameFilter& wanted) {
         if (!me || !user || !EqualSid(const_cast<BYTE*>(me->data()), const_cast<BYTE*>(user->data()))) continue;
         FILETIME created, exited, kernel, userTime;
         if (!GetProcessTimes(process.value, &created, &exited, &kernel, &userTime)) continue;
+        // The handle is of the process listed, not of one that took its id since.
+        if (!isTheListedProcess(entry.szExeFile, imagePathOf(process.value), secondsSinceEpoch(created), listedAt)) {
+            continue;
+        }
         const auto pid = static_cast<std::int64_t>(entry.th32ProcessID);
         records.push_back({pid, name, secondsSinceEpoch(created)});
         listed_.insert_or_assign(pid, std::move(process));

@@ -232,7 +232,7 @@ WindowHandle X11Input::keyboardOwnerApartFrom(int x, int y) {
     return owner;
 }
 
-void X11Input::giveKeyboardBack(WindowHandle owner) {
+KeyboardBack X11Input::giveKeyboardBack(WindowHandle owner) {
     Display* display = connection();
     const auto window = static_cast<Window>(owner);
     ErrorTrap trap(display);
@@ -240,7 +240,7 @@ void X11Input::giveKeyboardBack(WindowHandle owner) {
     const Window top = topLevelOf(display, window);
     if (top == 0 || !XGetWindowAttributes(display, top, &attributes) || trap.failed() ||
         attributes.map_state != IsViewable) {
-        return;
+        return KeyboardBack::LeftAlone;
     }
     // Later than every event of the double-click: a focus change that someone makes late for
     // the click, stamped with one of its times (the window manager still busy with the presses,
@@ -261,8 +261,10 @@ void X11Input::giveKeyboardBack(WindowHandle owner) {
         XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
                    &request);
     }
-    // Whether it took: the keyboard stays where the click put it otherwise, and the watch goes on.
+    // The server takes a focus change stamped later than every event so far, and the window
+    // manager acts on the request after this returns: nothing here says that it was refused.
     (void)trap.failed();
+    return KeyboardBack::Given;
 }
 
 void X11Input::waitForKeyboardChange(double seconds) {

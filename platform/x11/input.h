@@ -26,7 +26,7 @@ public:
     // window manager as a tool asks for it (source indication 2, which it honours at once). A
     // window that went away or was hidden meanwhile is left alone.
     WindowHandle keyboardOwnerApartFrom(int x, int y) override;
-    void giveKeyboardBack(WindowHandle owner) override;
+    KeyboardBack giveKeyboardBack(WindowHandle owner) override;
     // Wakes at a change of the window manager's active window (PropertyNotify on the root), or
     // where none names one at the focus leaving the window that has it (FocusOut). The events
     // are asked for only during the wait and the ones left are taken off the queue after it.

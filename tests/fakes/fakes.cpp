@@ -108,6 +108,7 @@ void FakeInput::moveTo(int x, int y) {
 void FakeInput::pressLeftAt(int x, int y) {
     act("press " + point(x, y));
     pointer = platform::Point{x, y};
+    if (pressTakesTheKeyboard) keyboardOwner = 0;
     if (clock) lastPress_ = clock->now();
 }
 void FakeInput::releaseLeftAt(int x, int y) {
@@ -135,10 +136,16 @@ platform::WindowHandle FakeInput::keyboardOwnerApartFrom(int, int) {
     return keyboardOwner;
 }
 
-void FakeInput::giveKeyboardBack(platform::WindowHandle owner) {
+platform::KeyboardBack FakeInput::giveKeyboardBack(platform::WindowHandle owner) {
     r_.add("keyboard back to " + std::to_string(owner));
     givenBackAt.push_back(sinceThePress());
-    keyboardOwner = owner;
+    platform::KeyboardBack answer = platform::KeyboardBack::Given;
+    if (!keyboardBacks.empty()) {
+        answer = keyboardBacks.front();
+        keyboardBacks.pop_front();
+    }
+    if (answer == platform::KeyboardBack::Given) keyboardOwner = owner;
+    return answer;
 }
 
 void FakeInput::waitForKeyboardChange(double seconds) {
@@ -147,11 +154,11 @@ void FakeInput::waitForKeyboardChange(double seconds) {
     clock->pass(wait);
     happen();
 }
-std::string FakeInput::whyPressesCannotReach(int, int) {
-    if (unreachable.empty()) return {};
-    std::string why = unreachable.front();
-    unreachable.pop_front();
-    return why;
+platform::PressReach FakeInput::whetherPressesReach(int, int) {
+    if (reach.empty()) return {};
+    platform::PressReach answer = reach.front();
+    reach.pop_front();
+    return answer;
 }
 bool FakeInput::buttonHeld() {
     happen();

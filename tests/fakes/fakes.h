@@ -96,17 +96,20 @@ public:
     void pressEscape() override;
     bool buttonHeld() override;
     std::optional<platform::Point> pointerPosition() override;
-    std::string whyPressesCannotReach(int x, int y) override;
+    platform::PressReach whetherPressesReach(int x, int y) override;
     platform::WindowHandle keyboardOwnerApartFrom(int x, int y) override;
-    void giveKeyboardBack(platform::WindowHandle owner) override;
+    // Answers keyboardBacks in turn, Given when none is left; the window has the keyboard then.
+    platform::KeyboardBack giveKeyboardBack(platform::WindowHandle owner) override;
     // Passes the time on clock until the next scripted happening is due, or for `seconds`.
     void waitForKeyboardChange(double seconds) override;
 
     std::string failure;  // when set, every action throws it
     int heldLooks = 0;    // how many looks at the buttons from now on find one held
     int refusedActions = 0;  // how many actions from now on the system refuses (DesktopNotShown)
-    // What whyPressesCannotReach answers at each look from now on, in turn; "" when none is left.
-    std::deque<std::string> unreachable;
+    // What whetherPressesReach answers at each look from now on, in turn; Reaches when none is left.
+    std::deque<platform::PressReach> reach;
+    std::deque<platform::KeyboardBack> keyboardBacks;
+    bool pressTakesTheKeyboard = false;  // every press activates the window under it
     platform::WindowHandle keyboardOwner = 0;
     std::optional<platform::Point> pointer;  // none: on no screen (until the first move)
     bool held = false;  // a mouse button held down from now on

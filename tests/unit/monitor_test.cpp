@@ -105,6 +105,7 @@ TEST_F(MonitorTest, InstancesThatFailSoonAfterTheyBeganToWatchMakeTheRestartsWai
         bool failed;             // a step failed (rather than the reset, say)
         bool atTheLimit;
         Lines expected;
+        double lastedSeconds = 0;  // how long the failure had gone on when the watch gave up
     };
     const auto start = [](int failed) {
         return Lines{"start self Clerivo handing on window=minimised failed=" + std::to_string(failed),
@@ -120,6 +121,9 @@ TEST_F(MonitorTest, InstancesThatFailSoonAfterTheyBeganToWatchMakeTheRestartsWai
         {"the fourth in a row", 3, 2, true, false, concat({waits(4, "8"), start(4)})},
         {"far into a streak", 40, 2, true, false, concat({waits(41, "60"), start(41)})},
         {"a failure after 10 s of watching ends the streak", 5, 10.5, true, false, start(0)},
+        {"refusals that set in soon and lasted until the watch gave up", 2, 12.5, true, false,
+         concat({waits(3, "4"), start(3)}), 11},
+        {"refusals that set in after 10 s of watching", 2, 22, true, false, start(0), 11},
         {"the nesting limit ends the streak and never waits", 5, 2, false, true, start(0)},
         {"a restart with no failure (the reset) ends it", 5, 2, false, false, start(0)},
     };
@@ -130,7 +134,7 @@ TEST_F(MonitorTest, InstancesThatFailSoonAfterTheyBeganToWatchMakeTheRestartsWai
         restart.startFrom("Clerivo", c.handedOn);
         restart.watchBegan();
         clock.pass(c.watchedSeconds);
-        if (c.failed) restart.watchFailed("XTestQueryExtension: the X server has no XTEST extension");
+        if (c.failed) restart.watchFailed("XTestQueryExtension: the X server has no XTEST extension", c.lastedSeconds);
         if (c.atTheLimit) {
             restart.restartAtTheLimit();
         } else {

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 
 #include "app/self_restart.h"
 #include "calibration/store.h"
 #include "fakes.h"
 #include "watch/nesting.h"
+#include "watch/statistics.h"
 #include "watch/watch_cycle.h"
 
 namespace {
@@ -32,6 +34,13 @@ protected:
             s.set(40, 30, button ? kButton : kElse);
             if (n >= stopAt) s.nextPixelError = "read failed";
         };
+    }
+
+    // Forgets what the last run saw, for the next one.
+    void startAfresh() {
+        recorder.events.clear();
+        screen.nextPixelError.clear();
+        screen.nextPixels = 0;
     }
 
     // Runs the cycle until it ends and gives the events before the first restart, less the
@@ -188,9 +197,7 @@ TEST_F(WatchCycleTest, AScreenThatCannotShowThePointMakesTheWatchWaitWithoutARes
                        "log[info] Default Button Not Visible", "sleep 0.3", "out checking color",
                        "log[success] Dialer Visible", "log[warning] Restarting viewer"}}));
 
-    recorder.events.clear();
-    screen.nextPixelError.clear();
-    screen.nextPixels = 0;
+    startAfresh();
     screen.hiddenDesktopLooks = 3;
     script([](int) { return std::pair{true, false}; }, 3);
     EXPECT_EQ(runUntilRestart(),
@@ -318,9 +325,7 @@ TEST_F(WatchCycleTest, ThePointerGoesBackWhereTheAgentHadItAfterTheDoubleClick) 
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        recorder.events.clear();
-        screen.nextPixelError.clear();
-        screen.nextPixels = 0;
+        startAfresh();
         input.pointer = c.agents;
         script([](int) { return std::pair{true, true}; }, 4);
         EXPECT_EQ(runUntilRestart(),
@@ -350,9 +355,7 @@ TEST_F(WatchCycleTest, ARefusedReadOrPressWhileTheDesktopIsShownWaitsWithoutARes
 
     // The double-click refused: no press made or counted, the pointer still parked, the next
     // read says that the desktop is back.
-    recorder.events.clear();
-    screen.nextPixelError.clear();
-    screen.nextPixels = 0;
+    startAfresh();
     script([this](int n) {
         if (n == 3) input.refusedActions = 1;  // from the look right before the double-click on
         return std::pair{true, true};
@@ -365,11 +368,150 @@ TEST_F(WatchCycleTest, ARefusedReadOrPressWhileTheDesktopIsShownWaitsWithoutARes
                        "log[success] Dialer Visible", "log[warning] Restarting viewer"}}));
 }
 
+// Refusals that last while the desktop is shown (another program blocking input, a driver at
+// fault) are a failure of the watch after 10 s: its reason in the console and on standard
+// output, told to the restart with how long it lasted. A desktop locked in between waits
+// quietly, however long, and counts the refusals afresh when it is back.
+TEST_F(WatchCycleTest, RefusalsThatLastWhileTheDesktopIsShownFailTheWatchButALockedDesktopWaitsQuietly) {
+    std::vector<std::pair<std::string, double>> told;
+    struct TellingRestart : fakes::FakeRestart {
+        using FakeRestart::FakeRestart;
+        std::vector<std::pair<std::string, double>>* told = nullptr;
+        void watchFailed(const std::string& reason, double lasted) override { told->emplace_back(reason, lasted); }
+    } telling{recorder};
+    telling.told = &told;
+    platform::Services services = platform::installed();
+    services.restart = &telling;
+    platform::install(services);
+    const Lines away{"log[warning] The desktop is locked or not shown: waiting until it is back"};
+    const auto seconds = [](int count) { return Lines(static_cast<std::size_t>(count), "sleep 1"); };
+
+    // Locked for about 20 s after 5 s of refusals, refused 5 s more once back, then read.
+    script([this](int n) {
+        if (n == 1) screen.refusedReads = 1000;
+        if (n == 6) screen.hiddenDesktopLooks = 21;
+        if (n == 12) screen.refusedReads = 0;
+        return std::pair{false, false};
+    }, 13);
+    EXPECT_EQ(runUntilRestart(),
+              concat({{"out checking color"}, away, seconds(30),
+                      {"log[info] The desktop is back: watching resumes", "out real else Browser",
+                       "log[warning] Dialer Not Visible", "status MONITORING #89dceb", "out checking color too",
+                       "log[warning] Restarting viewer"}}));
+    EXPECT_EQ(told, (std::vector<std::pair<std::string, double>>{{"read failed", 0}}));
+
+    // Shown all along: the eleventh refused look, 10 s and a few frames after the first, fails.
+    recorder.events.clear();
+    told.clear();
+    screen.nextPixelError.clear();
+    screen.nextPixels = 0;
+    script([this](int n) {
+        if (n == 1) screen.refusedReads = 1000;
+        return std::pair{false, false};
+    }, 1000);
+    const std::string reason =
+        "Clerivo cannot read the screen although the desktop is shown (refused for more than 10 s): "
+        "BitBlt at (10,12) failed: Access is denied.";
+    EXPECT_EQ(runUntilRestart(), concat({{"out checking color"}, away, seconds(10),
+                                         {"log[error] " + reason, "out " + reason, "log[warning] Restarting viewer"}}));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].first, reason);
+    EXPECT_NEAR(told[0].second, 10 + 10.0 / 60, 1e-9);
+    screen.refusedReads = 0;
+
+    // Presses refused while the reads work: the same after 10 s of refused presses.
+    recorder.events.clear();
+    told.clear();
+    screen.nextPixels = 0;
+    input.refusedActions = 1000;
+    script([](int) { return std::pair{true, true}; }, 1000);
+    runUntilRestart();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].first.rfind("Clerivo cannot click although the desktop is shown (refused for more than 10 s): "
+                                  "SendInput(move ",
+                                  0),
+              0u)
+        << told[0].first;
+    EXPECT_GT(told[0].second, 10);
+    EXPECT_LT(told[0].second, 11.5);
+    EXPECT_EQ(recorder.only("log[error]").size(), 1u);
+    input.refusedActions = 0;
+}
+
+// Each give-back is looked at. Refused while the dialer's window still has the keyboard, the
+// agent's next keys go to the dialer: the console says so once, and again only after a give-back
+// has worked in between; the follow ends there, since asking again only flashes the agent's
+// taskbar button. A window gone or minimised ends the follow without a word.
+TEST_F(WatchCycleTest, AGiveBackThatTheSystemRefusesIsSaidOnceWhileTheDialerKeepsTheKeyboard) {
+    using platform::KeyboardBack;
+    const std::string stayed =
+        "log[warning] The keyboard stayed with the dialer after the double-click: Windows did not let "
+        "Clerivo give it back to the window you were typing in";
+    // The agent types in window 77 at every read; each press of the double-click activates the dialer.
+    input.pressTakesTheKeyboard = true;
+    const auto panels = [this](int passes) {
+        screen.beforeNextPixel = [this, passes](fakes::FakeScreen& s, int n) {
+            input.keyboardOwner = 77;
+            s.set(10, 12, kMarker);
+            s.set(40, 30, kButton);
+            if (n > 3 * passes) s.nextPixelError = "read failed";  // three reads a pass
+        };
+    };
+    struct Case {
+        const char* what;
+        std::deque<KeyboardBack> backs;  // the system's answer to each give-back, in turn
+        std::size_t givenBack;
+        std::size_t said;
+    };
+    const Case cases[] = {
+        {"refused, and the dialer keeps it", {KeyboardBack::Refused}, 1, 1},
+        {"granted", {KeyboardBack::Given}, 1, 0},
+        {"the agent minimised the window", {KeyboardBack::LeftAlone}, 1, 0},
+        // Four passes: refused (said), refused (not said), granted, refused (said again).
+        {"said again only after a give-back worked",
+         {KeyboardBack::Refused, KeyboardBack::Refused, KeyboardBack::Given, KeyboardBack::Refused}, 4, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        startAfresh();
+        input.keyboardBacks = c.backs;
+        panels(static_cast<int>(c.backs.size()));
+        runUntilRestart();
+        EXPECT_EQ(recorder.only("keyboard back to"), Lines(c.givenBack, "keyboard back to 77"));
+        EXPECT_EQ(recorder.only(stayed), Lines(c.said, stayed));
+        EXPECT_EQ(recorder.only("log[success] Default Button Selected").size(), c.backs.size());
+    }
+    input.keyboardBacks.clear();
+    input.pressTakesTheKeyboard = false;
+    input.keyboardOwner = 0;
+}
+
+// Where the system shows neither that the dialer is shielded from Clerivo's presses nor that it
+// is not, Clerivo clicks all the same, counts the clicks and says once that it cannot tell; only a
+// finding stops the click.
+TEST_F(WatchCycleTest, ADialerOfWhichItCannotBeToldIsClickedAndTheConsoleSaysSoOnce) {
+    const platform::PressReach unknown{platform::PressReach::Verdict::CannotTell,
+                                       "chrome.exe (PID 7): its integrity level cannot be read"};
+    input.reach = {unknown, unknown, {}, unknown};
+    script([](int) { return std::pair{true, true}; }, 13);
+    const Lines matched{"out checking color", "log[success] Dialer Visible"};
+    const Lines said{"log[warning] Clerivo cannot tell whether Windows delivers its clicks to the dialer's window "
+                     "(chrome.exe (PID 7): its integrity level cannot be read): it clicks all the same, and the count "
+                     "of clicks may include some that did not arrive"};
+    const Lines clicked = concat({{"minimise", "sleep 0.2", "move 40,30", "sleep 0.2"}, fakes::doubleClickEvents(40, 30),
+                                  {"sleep 0.2", "move 1,1", "sleep 0.2", "log[success] Default Button Selected"}});
+    const std::int64_t alertsBefore = watch::todaysStatistics().alerts;
+    EXPECT_EQ(runUntilRestart(), concat({matched, said, clicked, matched, clicked, matched, clicked, matched, said,
+                                         clicked, {"out checking color", "log[warning] Restarting viewer"}}));
+    EXPECT_EQ(watch::todaysStatistics().alerts - alertsBefore, 4);
+}
+
 // A dialer that runs with higher rights takes no presses from Clerivo: none is made or counted,
 // and the console says why once, again when the reason changes or presses reached it between.
 TEST_F(WatchCycleTest, ADialerThatTakesNoPressesIsNotClickedAndTheConsoleSaysWhyOnce) {
-    input.unreachable = {"chrome.exe (PID 7) runs higher", "chrome.exe (PID 7) runs higher",
-                         "chrome.exe (PID 9) runs higher", "", "chrome.exe (PID 9) runs higher"};
+    const auto blocked = [](const char* why) { return platform::PressReach{platform::PressReach::Verdict::Blocked, why}; };
+    input.reach = {blocked("chrome.exe (PID 7) runs higher"), blocked("chrome.exe (PID 7) runs higher"),
+                   blocked("chrome.exe (PID 9) runs higher"), {}, blocked("chrome.exe (PID 9) runs higher")};
     // Five passes: two reads each while the dialer takes no presses, one more for the look
     // before the double-click; the sixth marker test ends the run.
     script([](int) { return std::pair{true, true}; }, 12);
@@ -413,7 +555,7 @@ TEST_F(WatchCycleTest, AFailedStepSaysWhyOnceBeforeTheRestarts) {
     struct TellingRestart : fakes::FakeRestart {
         using FakeRestart::FakeRestart;
         std::vector<std::string>* told = nullptr;
-        void watchFailed(const std::string& reason) override { told->push_back(reason); }
+        void watchFailed(const std::string& reason, double) override { told->push_back(reason); }
     } telling{recorder};
     telling.told = &told;
     platform::Services services = platform::installed();

@@ -1,10 +1,12 @@
 // The Win32 layer's decisions that need no desktop: which button flag a primary press is,
-// the double-click as one request, when the user's desktop counts as shown, and when a
-// window is beyond the reach of this program's presses.
+// the double-click as one request, which events are this program's own, when the user's
+// desktop counts as shown, when a window is beyond the reach of this program's presses, and
+// when a process opened by a listed id is the one listed.
 #include <gtest/gtest.h>
 
 #include "platform/input.h"
 #include "platform/win32/input.h"
+#include "platform/win32/processes.h"
 #include "platform/win32/screen.h"
 
 namespace {
@@ -48,6 +50,7 @@ TEST(DoubleClickEntries, AreFourPressesAndReleasesAtThePointTheSecondPairAGapLat
             EXPECT_EQ(entries[i].type, static_cast<DWORD>(INPUT_MOUSE));
             EXPECT_EQ(entries[i].mi.dwFlags, flags[i]);
             EXPECT_EQ(entries[i].mi.time, times[i]);
+            EXPECT_EQ(entries[i].mi.dwExtraInfo, platform::win32::kOwnInputMark);
             // Every entry puts the pointer at the point: (680 + 1920) of 3840, 350 of 1080,
             // aimed at the pixel's centre in 65536ths.
             EXPECT_EQ(entries[i].mi.dx, single.mi.dx);
@@ -57,6 +60,53 @@ TEST(DoubleClickEntries, AreFourPressesAndReleasesAtThePointTheSecondPairAGapLat
         }
     }
     EXPECT_EQ(platform::kDoubleClickGapSeconds, 0.003);
+}
+
+// The listener takes every click but this program's own: an injected one of another program
+// (a remote-support tool, a VNC server) too.
+TEST(IsOwnInput, IsAnInjectedEventThatCarriesThisProgramsMark) {
+    using platform::win32::isOwnInput;
+    using platform::win32::kOwnInputMark;
+    struct Case {
+        const char* what;
+        DWORD flags;
+        ULONG_PTR extraInfo;
+        bool own;
+    };
+    const Case cases[] = {
+        {"the mouse", 0, 0, false},
+        {"another program's SendInput", LLMHF_INJECTED, 0, false},
+        {"another program's SendInput with extra information", LLMHF_INJECTED, 0x12345678, false},
+        {"pen or touch input", LLMHF_INJECTED, 0xFF515700, false},
+        {"this program's", LLMHF_INJECTED, kOwnInputMark, true},
+        {"this program's from a lower integrity level", LLMHF_INJECTED | LLMHF_LOWER_IL_INJECTED, kOwnInputMark, true},
+        {"a device's event that happens to carry the value", 0, kOwnInputMark, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(isOwnInput(c.flags, c.extraInfo), c.own) << c.what;
+}
+
+// A process opened by the id of a listing counts only when its image has the name listed and it
+// was made before the listing: an id reused in between is another program's, or a newer one.
+TEST(IsTheListedProcess, HasTheListedNameAndWasMadeBeforeTheListing) {
+    using platform::win32::isTheListedProcess;
+    struct Case {
+        const char* what;
+        std::wstring listed;
+        std::wstring image;
+        double created;
+        bool same;
+    };
+    const double listedAt = 1'800'000'000.5;
+    const Case cases[] = {
+        {"the process listed", L"Clerivo.exe", L"C:\\Users\\Zo\u00EB\\Clerivo\\Clerivo.exe", listedAt - 60, true},
+        {"made the moment the listing was taken", L"Clerivo.exe", L"C:\\Clerivo\\Clerivo.exe", listedAt, true},
+        {"the name in other capitals", L"CLERIVO.EXE", L"C:\\Clerivo\\clerivo.exe", listedAt - 1, true},
+        {"its id reused by another program", L"Clerivo.exe", L"C:\\Windows\\notepad.exe", listedAt - 1, false},
+        {"its id reused by a newer Clerivo", L"Clerivo.exe", L"C:\\Clerivo\\Clerivo.exe", listedAt + 0.001, false},
+        {"a name that only ends the same", L"Clerivo.exe", L"C:\\x\\MyClerivo.exe", listedAt - 1, false},
+        {"no image path to read", L"Clerivo.exe", L"", listedAt - 1, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(isTheListedProcess(c.listed, c.image, c.created, listedAt), c.same) << c.what;
 }
 
 TEST(IsTheUsersDesktop, IsTheThreadsOwnDesktopTakingInputInAConnectedSession) {

@@ -1,7 +1,8 @@
 // The Win32 adapters on a Windows desktop (Wine's, in the test command). Besides the tests,
 // the program has modes that tests/win32/wine_test.py drives from outside:
 //   idle      waits a minute (an older copy for the sweep to end)
-//   listen    prints every mouse button event the listener sees; stops at a right press
+//   listen    prints every mouse button event the listener sees; answers each right press
+//             with a dismissal of its own input, as the setup does; stops at a click near (0, 0)
 //   sweep     runs the instance sweep for this program's own name, then a restart
 // and, started by a restart with RESTART_REPORT set, it reports its argument and ends.
 #include <gtest/gtest.h>
@@ -232,9 +233,9 @@ TEST(Win32Input, EveryPressAsksWhichButtonIsThePrimaryOne) {
 TEST(Win32Input, ItsOwnWindowIsWithinReachAndKeepsTheKeyboard) {
     ColourWindow target(RGB(0, 200, 0), 600, 300, 160, 100);
     platform::win32::Win32Input input;
-    EXPECT_EQ(input.whyPressesCannotReach(680, 350), "");
+    EXPECT_EQ(input.whetherPressesReach(680, 350).verdict, platform::PressReach::Verdict::Reaches);
     EXPECT_EQ(input.keyboardOwnerApartFrom(680, 350), 0u);
-    input.giveKeyboardBack(0);  // nobody: nothing happens
+    EXPECT_EQ(input.giveKeyboardBack(0), platform::KeyboardBack::LeftAlone);  // nobody: nothing happens
     EXPECT_EQ(GetForegroundWindow(), target.handle());
 }
 
@@ -334,7 +335,8 @@ TEST_F(Win32KeyboardTest, TheKeyboardGoesBackToTheWindowThatHadItBeforeTheClick)
     while (GetForegroundWindow() == typing->handle() && std::chrono::steady_clock::now() < end) typing->pump(20ms);
     ASSERT_NE(GetForegroundWindow(), typing->handle()) << "the click took no keyboard";
     typing->pump(500ms);  // the dialer has taken all four entries
-    input.giveKeyboardBack(owner);
+    // Looked at right after the call: the foreground is the window given it.
+    EXPECT_EQ(input.giveKeyboardBack(owner), platform::KeyboardBack::Given);
     typing->pump(200ms);
     EXPECT_EQ(GetForegroundWindow(), typing->handle());
 
@@ -345,7 +347,7 @@ TEST_F(Win32KeyboardTest, TheKeyboardGoesBackToTheWindowThatHadItBeforeTheClick)
     ShowWindow(typing->handle(), SW_MINIMIZE);
     typing->pump(200ms);
     const HWND inFront = GetForegroundWindow();
-    input.giveKeyboardBack(owner);
+    EXPECT_EQ(input.giveKeyboardBack(owner), platform::KeyboardBack::LeftAlone);
     typing->pump(200ms);
     EXPECT_EQ(GetForegroundWindow(), inFront);
     EXPECT_TRUE(IsIconic(typing->handle()));
@@ -571,14 +573,31 @@ void say(const std::string& line) {
     std::fflush(stdout);
 }
 
+// What the setup's dismissal does, with this program's own input: the pointer to (1, 1), a
+// click there, once with the buttons swapped (Wine applies no swap to injected input, so that
+// one is a right press at (1, 1) on its way to the hook), Escape; it holds the listener's
+// thread as long as the dismissal does.
+void ownDismissal(platform::win32::Win32Input& input) {
+    input.moveTo(1, 1);
+    SwapMouseButton(TRUE);
+    input.click(1, 1);
+    SwapMouseButton(FALSE);
+    std::this_thread::sleep_for(200ms);
+    input.click(1, 1);
+    std::this_thread::sleep_for(200ms);
+    input.pressEscape();
+    std::this_thread::sleep_for(1420ms);
+}
+
 int listenMode() {
     platform::win32::Win32MouseListener listener;
-    listener.listen([](int x, int y, platform::MouseButton button, bool pressed) {
+    platform::win32::Win32Input input;
+    listener.listen([&](int x, int y, platform::MouseButton button, bool pressed) {
         const char* names[] = {"left", "middle", "right", "other"};
         say("click " + std::to_string(x) + " " + std::to_string(y) + " " + names[static_cast<int>(button)] +
             (pressed ? " press" : " release"));
         if (button == platform::MouseButton::Right && pressed) {
-            std::this_thread::sleep_for(1820ms);  // held like the setup's dismissal
+            ownDismissal(input);
             return platform::Listening::Continue;
         }
         return x < 50 && y < 50 ? platform::Listening::Stop : platform::Listening::Continue;

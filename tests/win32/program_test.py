@@ -4,7 +4,7 @@ profile whose user name is not ASCII, the voice prompts, every call-result panel
 double-clicked once and nothing clicked between panels, the restart that ends the older
 instance with exit code 9, and "Reset Coordinates". Also an icon file that cannot be written,
 which stops no start, the setup and the watch on a desktop scaled to 150 %, and both on a
-desktop named "Agent", where a right-click that a program injects is not taken for the user's."""
+desktop named "Agent", where the setup is answered by right-clicks that another program injects."""
 
 import os
 import signal
@@ -29,12 +29,13 @@ def assert_each_panel_answered(test, calls, at_least):
     return clicks
 
 
-def set_up_and_watch_three_panels(test, output, calls, marker, button, at_least):
-    """Answers the setup on the marker and the button of a dialer whose panel is open, checks the
-    file it leaves, and watches three more panels, each double-clicked once and no press
-    anywhere else; gives the double-clicks."""
-    answer_step_1(test, output, marker)
-    test.right_click(button)
+def set_up_and_watch_three_panels(test, output, calls, marker, button, at_least, right_click=None):
+    """Answers the setup on the marker and the button of a dialer whose panel is open (with
+    right_click, a user's by default), checks the file it leaves, and watches three more
+    panels, each double-clicked once and no press anywhere else; gives the double-clicks."""
+    right_click = right_click or test.right_click
+    answer_step_1(test, output, marker, right_click)
+    right_click(button)
     calls.wait_for(lambda line: line.startswith("double-click"), PATIENCE, "the open panel double-clicked")
     with open(os.path.join(test.data_dir, "ClerivoCoordinates.tmp"), "rb") as f:
         test.assertEqual(f.read(), finished_file(marker, button).encode())
@@ -43,12 +44,12 @@ def set_up_and_watch_three_panels(test, output, calls, marker, button, at_least)
     return assert_each_panel_answered(test, calls, at_least=at_least)
 
 
-def answer_step_1(test, output, marker):
+def answer_step_1(test, output, marker, right_click=None):
     """Once step 1 listens (after its prompt), the right-click on the marker, as a user makes
-    it; then step 2 brings the window back up and listens."""
+    it (or right_click); then step 2 brings the window back up and listens."""
     test.window_titled(TITLE, PATIENCE, minimised=False)
     test.wait_for_listener(output, 1)
-    test.right_click(marker)
+    (right_click or test.right_click)(marker)
     test.wait_for_listener(output, 2)
 
 
@@ -202,28 +203,33 @@ class ProgramTest(WineTest):
 @unittest.skipUnless(os.path.exists(PROGRAM) and os.path.exists(DIALER), "no Windows build")
 class AgentDesktopTest(WineTest):
     """Every program on a desktop named "Agent", as a kiosk shell or a desktop switcher makes
-    one: Clerivo takes it for the user's own, is set up on it and clicks every panel. A
-    right-click that a program injects during the setup is not taken for the user's."""
+    one: Clerivo takes it for the user's own, is set up on it and clicks every panel. The
+    setup is answered by right-clicks that another program injects, as a remote-support tool
+    or a VNC server delivers the agent's clicks."""
 
     program_command = ("wine", PROGRAM)
     dialer_command = ("wine", DIALER)
     desktop_name = "Agent"
 
-    def test_the_setup_and_the_watch_on_a_desktop_of_another_name(self):
+    def injected_right_click(self, point):
+        """The pointer rests on the spot first (a remote viewer moves it there as the hand
+        does), then another program injects the right-click with SendInput."""
+        self.x("xdotool", "mousemove", str(point[0]), str(point[1]))
+        time.sleep(0.4)
+        self.assertEqual(self.run_wine("wine", PROBE, "right-click", str(point[0]), str(point[1])).returncode, 0)
+
+    def test_a_setup_by_injected_clicks_and_the_watch_on_a_desktop_of_another_name(self):
         dialer, calls, marker, button = self.start_dialer("calls", "--open", "--call-ms", "2000",
                                                           "--panel-ms", "6000")
         _, output = self.start_program()
         self.window_titled(TITLE, minimised=False)
         output.wait_for(lambda line: line == "passing to check coords", PATIENCE, "the sweep")
 
-        # Once step 1 listens, a script's right-click on the marker leaves the step waiting,
-        # the agent's own is taken.
-        self.wait_for_listener(output, 1)
-        injected = self.run_wine("wine", PROBE, "right-click", str(marker[0]), str(marker[1]))
-        self.assertEqual(injected.returncode, 0)
-        time.sleep(2.0)
-        self.assertEqual(self.file_lines("creatingCoords.tmp"), [])
-        clicks = set_up_and_watch_three_panels(self, output, calls, marker, button, at_least=4)
+        # The file byte for byte: one group of lines for each step, so that nothing of
+        # Clerivo's own dismissal (its move, its click at (1, 1), its Escape) was taken for a
+        # step's right-click; and no press of its own off the default button.
+        clicks = set_up_and_watch_three_panels(self, output, calls, marker, button, at_least=4,
+                                               right_click=self.injected_right_click)
         self.assertEqual(len(clicks), len(stamps(calls, "panel hidden")))
 
 

@@ -1,6 +1,7 @@
 """The Win32 adapters under Wine on a virtual X display: the cross-built tests, the
-low-level mouse hook seeing clicks made with xdotool and not those a program injects, and the
-instance sweep ending an older copy of the test program with exit code 9 before a restart."""
+low-level mouse hook seeing clicks made with xdotool and those another program injects but
+not its own program's, and the instance sweep ending an older copy of the test program with
+exit code 9 before a restart."""
 
 import os
 import time
@@ -21,7 +22,9 @@ class AdapterTest(WineTest):
                 self.assertEqual(run.wait(timeout=300), 0, "\n".join(out.texts()[-40:]))
 
         # A right-click made outside Wine's windows reaches the hook, with its coordinates,
-        # also while the handler holds its thread.
+        # also while the handler holds its thread; so does one that another program injects,
+        # while the listener's own program's input (each right press is answered with a
+        # dismissal of its own, one of its clicks a right press) never does.
         listening = self.wine(ADAPTER_TESTS, "listen")
         heard = Output(listening.stdout)
         heard.wait_for(lambda line: line == "listening", 30, "the listener")
@@ -32,22 +35,22 @@ class AdapterTest(WineTest):
             if probe in heard.texts():
                 break
             time.sleep(0.2)
-        # A right-click that a program makes (a script, a remote-support tool) is not the
-        # user's: the listener leaves it out.
+        # A right-click that another program makes (a remote-support tool, a script) is taken.
         self.assertEqual(self.run_wine("wine", PROBE, "right-click", "400", "300").returncode, 0)
         time.sleep(0.3)
         self.x("xdotool", "mousemove", "300", "200", "click", "3")
         time.sleep(0.3)
         self.x("xdotool", "mousemove", "700", "500", "click", "1")
-        time.sleep(2.5)
+        time.sleep(4.0)  # both dismissals done: a click near (0, 0) of its own would have stopped it
         self.x("xdotool", "mousemove", "20", "20", "click", "1")
         heard.wait_for(lambda line: line == "stopped", 10, "the listener to stop")
         self.assertEqual(listening.wait(timeout=30), 0)  # its hook's thread ended with it
         lines = heard.texts()
         after_probe = lines[len(lines) - lines[::-1].index(probe):]
-        self.assertEqual(after_probe[:5], ["click 300 200 right press", "click 300 200 right release",
-                                           "click 700 500 left press", "click 700 500 left release",
-                                           "click 20 20 left press"])
+        self.assertEqual(after_probe, ["click 400 300 right press", "click 400 300 right release",
+                                       "click 300 200 right press", "click 300 200 right release",
+                                       "click 700 500 left press", "click 700 500 left release",
+                                       "click 20 20 left press", "stopped"])
 
         # The sweep ends the older copy with exit code 9, then a restart waits for its child.
         older = self.idle_copy()

@@ -700,14 +700,16 @@ TEST_F(X11AdapterTest, EscapeReachesTheFocusedWindow) {
     EXPECT_EQ(XLookupKeysym(&events[0].xkey, 0), static_cast<KeySym>(XK_Escape));
 }
 
+// A button event as the listener's handler got it.
+struct SeenClick {
+    int x, y;
+    MouseButton button;
+    bool pressed;
+};
+
 TEST_F(X11AdapterTest, TheListenerSeesEveryClickWithoutTakingItAndStopsFromItsHandler) {
     ColourWindow target(0x303030, 200, 200, ButtonPressMask);
-    struct Seen {
-        int x, y;
-        MouseButton button;
-        bool pressed;
-    };
-    std::vector<Seen> seen;
+    std::vector<SeenClick> seen;
     ListenerProbe probe;
     std::thread clicker([&] {
         probe.clickUntilHeard();
@@ -752,6 +754,44 @@ TEST_F(X11AdapterTest, TheListenerSeesEveryClickWithoutTakingItAndStopsFromItsHa
 
     EXPECT_EQ(std::count_if(presses.begin(), presses.end(), atTheCentre), 2);
 
+}
+
+// X events carry no mark of who made them: the setup tells this program's own input apart by
+// its button. Its presses are XTEST's button 1, the primary one, and a step takes only right
+// presses; another client's synthetic right-click (xdotool, a VNC server) is taken.
+TEST_F(X11AdapterTest, TheListenerHearsThisProgramsOwnClicksOnlyAsThePrimaryButton) {
+    std::vector<SeenClick> seen;
+    ListenerProbe probe;
+    std::thread clicker([&] {
+        probe.clickUntilHeard();
+        platform::x11::X11Input input;  // the setup's dismissal, on a connection of this thread's own
+        input.moveTo(1, 1);
+        input.click(1, 1);
+        input.pressEscape();
+        run("xdotool mousemove 5 6 click 3");
+    });
+    platform::x11::X11MouseListener listener;
+    listener.listen(
+        [&](int x, int y, MouseButton button, bool pressed) {
+            if (probe.isProbe(x, y)) {
+                probe.heard();
+                return platform::Listening::Continue;
+            }
+            seen.push_back({x, y, button, pressed});
+            return (x == 5 && y == 6 && !pressed) ? platform::Listening::Stop : platform::Listening::Continue;
+        },
+        [] {});
+    clicker.join();
+    ASSERT_EQ(seen.size(), 4u);
+    const SeenClick expected[] = {{1, 1, MouseButton::Left, true}, {1, 1, MouseButton::Left, false},
+                             {5, 6, MouseButton::Right, true}, {5, 6, MouseButton::Right, false}};
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(seen[i].x, expected[i].x);
+        EXPECT_EQ(seen[i].y, expected[i].y);
+        EXPECT_EQ(seen[i].button, expected[i].button);
+        EXPECT_EQ(seen[i].pressed, expected[i].pressed);
+    }
 }
 
 TEST_F(X11AdapterTest, AnErrorInTheHandlerReachesTheWaitingThread) {
