@@ -59,5 +59,8 @@ function(clerivo_check_layers)
     COMMENT "Checking the layering"
     VERBATIM)
   add_custom_target(check_layering ALL DEPENDS ${checked})
-  set(CLERIVO_LAYER_LINKS ${links} PARENT_SCOPE)
+  # Also where only the program is built (the presets run and windows).
+  if(TARGET Clerivo)
+    add_dependencies(Clerivo check_layering)
+  endif()
 endfunction()
