@@ -64,8 +64,17 @@ namespace {
 // browsers guard their permission prompts.
 constexpr double kResetGuardSeconds = 1.0;
 
+#if defined(CLERIVO_TEST_NESTING_LIMIT)
+// A test build's program restarts sooner, so that its tests see restarts in seconds.
+constexpr int kProgramNestingLimit = CLERIVO_TEST_NESTING_LIMIT;
+static_assert(kProgramNestingLimit >= 100 && kProgramNestingLimit <= watch::kNestingLimit,
+              "a test build's nesting limit leaves room for the levels beneath the watch");
+#else
+constexpr int kProgramNestingLimit = watch::kNestingLimit;
+#endif
+
 // Set when the program loads, before anything else runs.
-const bool nestingLimitSet = (watch::setNestingLimit(watch::kNestingLimit), true);
+const bool nestingLimitSet = (watch::setNestingLimit(kProgramNestingLimit), true);
 
 // The monitor thread and a setup listener may be waiting anywhere, also on the window: end
 // at once, before the window, the application object or any static is destroyed under them.

@@ -13,6 +13,7 @@ packages=(
   xvfb openbox xdotool x11-utils x11-xserver-utils xauth wmctrl imagemagick python3 chromium dbus-daemon
   xserver-xorg-core xserver-xorg-video-dummy
   fonts-dejavu-core
+  librsvg2-bin
 )
 if [ "${1:-}" = "--all" ]; then
   shift

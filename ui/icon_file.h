@@ -27,8 +27,9 @@ struct IconFile {
 };
 IconFile readIconFile(const std::filesystem::path& path);
 // The icon step: writes the built-in icon as "ClerivoIcon.ico" into the data directory,
-// replacing what was there, and gives the file as it leaves it. A file that cannot be written
-// stops nothing: the icon is only the window's picture, and the built-in one serves.
+// replacing what was there unless it already holds those bytes, and gives the file as it
+// leaves it. A file that cannot be written stops nothing: the icon is only the window's
+// picture, and the built-in one serves.
 IconFile writeIconFile(const std::string& iconBase64);
 // The window icon from what readIconFile found, as loadIconFile gives it.
 QIcon iconOf(IconFile file);

@@ -27,6 +27,43 @@ SESSION_BUS_CONFIG = os.path.abspath(os.path.join(os.path.dirname(__file__), "se
 # came, so this bounds only a failing test's time.
 PATIENCE = 60
 PROGRAM = os.path.join(BUILD_DIR, "Clerivo")
+
+
+def built_nesting_limit(build_dir):
+    """The nesting limit of the program built in build_dir: a test build may lower it
+    (CLERIVO_TEST_NESTING_LIMIT), so that the restart it makes comes in seconds; any other
+    build, and so every package, has the real one."""
+    try:
+        with open(os.path.join(build_dir, "CMakeCache.txt")) as f:
+            for line in f:
+                name, _, value = line.strip().partition("=")
+                if name.split(":")[0] == "CLERIVO_TEST_NESTING_LIMIT" and value:
+                    return int(value)
+    except OSError:
+        pass
+    return REAL_NESTING_LIMIT
+
+
+REAL_NESTING_LIMIT = 3000
+NESTING_LIMIT = built_nesting_limit(BUILD_DIR)
+# The marker tests a second of a watch whose marker does not match: one a frame, at the
+# virtual displays' 60 Hz.
+MARKER_TESTS_A_SECOND = 60
+
+
+def restart_period(limit=NESTING_LIMIT):
+    """How long, in seconds, a watch whose marker does not match runs on an idle machine
+    before the nesting limit restarts it: about 10 s in the test build, 50 s at the real limit."""
+    return limit / MARKER_TESTS_A_SECOND
+
+
+def until_the_restart(limit=NESTING_LIMIT):
+    """The patience for the restart that the nesting limit makes, from the program's start:
+    a loaded machine watches more slowly. Like PATIENCE, it bounds only a failing test's time."""
+    return PATIENCE + 1.8 * restart_period(limit)
+
+
+UNTIL_THE_RESTART = until_the_restart()
 DIALER = os.path.join(BUILD_DIR, "tests", "sample_dialer")
 
 

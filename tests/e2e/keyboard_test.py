@@ -7,7 +7,7 @@ import threading
 import time
 import unittest
 
-from harness import BUILD_DIR, NEVER_MATCHING, PATIENCE, EndToEndTest, Output
+from harness import BUILD_DIR, NEVER_MATCHING, PATIENCE, UNTIL_THE_RESTART, EndToEndTest, Output
 
 NOTES_WINDOW = os.path.join(BUILD_DIR, "tests", "notes_window")
 LETTERS = "abcdefghijklmnopqrstuvwxyz"
@@ -39,7 +39,7 @@ class KeyboardTest(EndToEndTest):
             first, output = self.start_program()  # the user's start, then two restarts
             kills = lambda: [line for line in output.texts() if line.startswith("Killing old process: PID ")]
             self.wait_until(lambda: len(kills()) >= 2 or first.poll() is not None and not self.program_instances(),
-                            "two restarts", timeout=170)
+                            "two restarts", timeout=2 * UNTIL_THE_RESTART)
             self.assertGreaterEqual(len(kills()), 2, output.texts()[-10:])
             self.assertIn(f"PID {first.pid} ", kills()[0])
             # The newest instance has shown its window and minimised it before its sweep.

@@ -9,11 +9,8 @@ import threading
 import time
 import unittest
 
-from harness import NEVER_MATCHING, PATIENCE, EndToEndTest
+from harness import NEVER_MATCHING, PATIENCE, UNTIL_THE_RESTART, EndToEndTest
 
-# The nesting limit restarts a watching instance after about a minute; a loaded machine
-# watches more slowly.
-UNTIL_THE_RESTART = 150
 MIDDLE = (960, 540)
 
 

@@ -8,11 +8,7 @@ import subprocess
 import time
 import unittest
 
-from harness import NEVER_MATCHING, PATIENCE, PROGRAM, EndToEndTest
-
-# The nesting limit restarts a watching instance after about a minute; a loaded machine
-# watches more slowly.
-UNTIL_THE_RESTART = 150
+from harness import NEVER_MATCHING, PATIENCE, PROGRAM, UNTIL_THE_RESTART, EndToEndTest
 
 
 class RestartsTest(EndToEndTest):

@@ -8,7 +8,7 @@ import subprocess
 import time
 import unittest
 
-from harness import NEVER_MATCHING, PATIENCE, EndToEndTest, finished_file, stamps
+from harness import NESTING_LIMIT, NEVER_MATCHING, PATIENCE, UNTIL_THE_RESTART, EndToEndTest, finished_file, stamps
 
 # The statistics box's inside, from the client area's top-left corner: the right column's
 # lower end, above the "Reset Coordinates" strip.
@@ -23,6 +23,10 @@ def today():
 
 def lines_starting(output, prefix):
     return len([line for line in output.texts() if line.startswith(prefix)])
+
+
+def kills(output):
+    return lines_starting(output, "Killing old process: PID ")
 
 
 class StatisticsTest(EndToEndTest):
@@ -79,12 +83,12 @@ class StatisticsTest(EndToEndTest):
         return line
 
     def test_todays_checks_and_alerts_are_counted_across_a_restart_and_shown(self):
-        dialer, calls, marker, button = self.start_dialer("calls", "--call-ms", "3000", "--panel-ms", "6000",
+        dialer, calls, marker, button = self.start_dialer("calls", "--call-ms", "1500", "--panel-ms", "6000",
                                                           "--cover-calls")
         self.write_finished_file(finished_file(marker, button))
         first, output = self.start_program()
         # The first instance reaches the nesting limit and restarts; the new one ends it.
-        self.assertEqual(first.wait(timeout=150), -signal.SIGKILL)
+        self.assertEqual(first.wait(timeout=UNTIL_THE_RESTART), -signal.SIGKILL)
         restarted, _ = output.wait_for(lambda line: line.startswith(f"Killing old process: PID {first.pid} "), 10,
                                        "the restart")
 
@@ -97,7 +101,7 @@ class StatisticsTest(EndToEndTest):
         new_instance = [n for n, line in enumerate(texts) if line.startswith("Newest process found")][1]
         tests = len([line for line in texts[:new_instance] if line.startswith("checking color")])
         clicks = [stamp for stamp in stamps(calls, "double-click") if stamp < restarted]
-        self.assertGreater(tests, 2000)
+        self.assertGreater(tests, NESTING_LIMIT // 2)
         self.assertEqual(handed["day"], today())
         self.assertIn(int(handed["checks"]), (tests - 1, tests))
         self.assertGreaterEqual(len(clicks), 3)
@@ -110,7 +114,13 @@ class StatisticsTest(EndToEndTest):
         dialer.wait()
         all_clicks = len(stamps(calls, "double-click"))
 
-        # Brought back, the box shows the counts, and the checks as they go on.
+        # Brought back right after a restart, so that the next one (a test build restarts every
+        # few seconds) comes only after the box has been read: the box shows the counts, and
+        # the checks as they go on.
+        old_window = self.window_id()
+        restarts = kills(output)
+        self.wait_until(lambda: kills(output) > restarts, "a further restart", UNTIL_THE_RESTART)
+        self.wait_until(lambda: self.window_id() != old_window, "the new instance's window")
         window = self.window_id()
         self.bring_back(window)
         heading, checks, alerts = self.box_lines(window)

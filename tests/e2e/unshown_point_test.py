@@ -5,7 +5,7 @@ goes on by itself once the screen holds the point again."""
 import time
 import unittest
 
-from harness import PATIENCE, EndToEndTest, finished_file
+from harness import PATIENCE, EndToEndTest, finished_file, restart_period
 
 WARNING_COLOUR = (0xff, 0x00, 0x00)
 
@@ -16,7 +16,8 @@ class UnshownPointTest(EndToEndTest):
         self.write_finished_file(finished_file(marker, (2500, 300)))
         first, output = self.start_program()
         output.wait_for(lambda line: line == "checking color", PATIENCE, "the watch")
-        time.sleep(60)
+        # Twice as long as a watch takes to reach its nesting limit: the wait opens no levels.
+        time.sleep(2 * restart_period())
         self.assertIsNone(first.poll(), "the first instance still watches")
         self.assertEqual(self.program_instances(), [first.pid], "no other instance was started")
         self.assertEqual(output.texts().count("passing to check coords"), 1)

@@ -5,7 +5,7 @@ import signal
 import time
 import unittest
 
-from harness import PATIENCE, EndToEndTest, finished_file, stamps
+from harness import NESTING_LIMIT, PATIENCE, UNTIL_THE_RESTART, EndToEndTest, finished_file, stamps
 
 
 class WatchTest(EndToEndTest):
@@ -15,12 +15,13 @@ class WatchTest(EndToEndTest):
         self.write_finished_file(finished_file(marker, button))
         first, output = self.start_program()
         # The first instance reaches the nesting limit and restarts; the new one ends it.
-        self.assertEqual(first.wait(timeout=150), -signal.SIGKILL)
+        self.assertEqual(first.wait(timeout=UNTIL_THE_RESTART), -signal.SIGKILL)
         restarted = time.monotonic()
         output.wait_for(lambda line: line.startswith(f"Killing old process: PID {first.pid} "), PATIENCE, "the restart")
-        # Two more panels handled by the new instance.
-        self.wait_until(lambda: len([s for s in stamps(calls, "double-click") if s > restarted]) >= 2,
-                        "two panels after the restart")
+        # Two more panels handled after the restart, and six in all, by the instances that
+        # followed (a test build restarts every few calls).
+        self.wait_until(lambda: len([s for s in stamps(calls, "double-click") if s > restarted]) >= 2
+                        and len(stamps(calls, "double-click")) >= 6, "two panels after the restart, six in all")
         time.sleep(0.5)
 
         shown = [(stamp, line.split()[-1] == "1") for stamp, line in calls.lines if line.startswith("panel shown")]
@@ -37,8 +38,11 @@ class WatchTest(EndToEndTest):
                 self.assertEqual(during, [], f"panel {number} was clicked while the logo was covered")
             else:
                 self.assertEqual(len(during), 1, f"panel {number} was not dispositioned once")
-        # The chain ran through the covered calls at the capture pace.
-        self.assertGreater(output.texts().count("real else Browser"), 1000)
+        # The first instance's chain ran through the covered calls at the capture pace: most of
+        # its levels were marker tests that did not match.
+        texts = output.texts()
+        second_start = [n for n, line in enumerate(texts) if line.startswith("Newest process found")][1]
+        self.assertGreater(texts[:second_start].count("real else Browser"), NESTING_LIMIT // 3)
 
 
 if __name__ == "__main__":

@@ -18,7 +18,8 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
 
-from harness import NEVER_MATCHING, EndToEndTest, Output, descendants, executable_name  # noqa: E402
+from harness import (REAL_NESTING_LIMIT, NEVER_MATCHING, EndToEndTest, Output, descendants, executable_name,  # noqa: E402
+                     until_the_restart)
 
 BUILD_DIR = os.environ.get("CLERIVO_BUILD_DIR", "")
 VERSION = os.environ.get("CLERIVO_VERSION", "")
@@ -239,9 +240,16 @@ class InstalledProgramTest(EndToEndTest):
         new_inode = os.stat(self.program).st_ino
         self.assertEqual(os.readlink(f"/proc/{first.pid}/exe"), self.program + " (deleted)")
 
-        # The watch cycle restarts after about a minute; the new instance ends this one.
-        self.assertEqual(first.wait(timeout=150), -signal.SIGKILL)
+        # The watch cycle restarts at the real nesting limit, after about a minute and a little
+        # under 3000 marker tests (a test build's lower limit is never packed); the new
+        # instance ends this one.
+        self.assertEqual(first.wait(timeout=until_the_restart(REAL_NESTING_LIMIT)), -signal.SIGKILL)
         output.wait_for(lambda line: line.startswith(f"Killing old process: PID {first.pid} "), 10, "the restart")
+        texts = output.texts()
+        second_start = [n for n, line in enumerate(texts) if line.startswith("Newest process found")][1]
+        tests = len([line for line in texts[:second_start] if line.startswith("checking color")])
+        self.assertGreater(tests, REAL_NESTING_LIMIT - 100)
+        self.assertLess(tests, REAL_NESTING_LIMIT)
         restarted = self.instances()
         self.assertEqual(len(restarted), 1)
         self.assertEqual(os.readlink(f"/proc/{restarted[0]}/exe"), self.program)

@@ -13,8 +13,8 @@ import subprocess
 import time
 import unittest
 
-from wine_desktop import (PATIENCE, PROBE, PROGRAM, TESTS, TITLE, USER_NAME, WIN32_BUILD, WINDOWS_DATA_DIR, Output,
-                          WineTest, finished_file, stamps)
+from wine_desktop import (PATIENCE, PROBE, PROGRAM, TESTS, TITLE, UNTIL_THE_RESTART, USER_NAME, WIN32_BUILD,
+                          WINDOWS_DATA_DIR, Output, WineTest, finished_file, stamps)
 
 DIALER = os.path.join(TESTS, "sample_dialer.exe")
 
@@ -102,7 +102,7 @@ class ProgramTest(WineTest):
         # its threads stop in time, and ends it with SIGKILL when one does not; the code
         # itself is checked on the Windows side by the adapter tests.
         try:
-            self.assertIn(first.wait(timeout=240), (9, -signal.SIGKILL))
+            self.assertIn(first.wait(timeout=UNTIL_THE_RESTART), (9, -signal.SIGKILL))
         except subprocess.TimeoutExpired:
             self.fail("no restart ended the first instance; its last lines:\n" + "\n".join(output.texts()[-30:]))
         killed = [line for line in output.texts() if line.startswith("Killing old process: PID ")]
@@ -155,7 +155,7 @@ class ProgramTest(WineTest):
         dialer, calls, marker, button = self.start_dialer("calls", "--call-ms", "2000", "--panel-ms", "8000")
         self.write_finished_file(finished_file(marker, button))
         _, output = self.start_program()
-        output.wait_for(lambda line: line == "checking color", 60, "the watch")
+        output.wait_for(lambda line: line == "checking color", PATIENCE, "the watch")
         # The hand moves over the dialer every 10 ms for half a minute, left of and below its
         # default button, never over it or the logo.
         steps = []

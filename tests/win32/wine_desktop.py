@@ -19,12 +19,16 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
 
-from harness import PATIENCE, EndToEndTest, Output, descendants, finished_file, process_state, stamps  # noqa: E402,F401
+from harness import (PATIENCE, EndToEndTest, Output, built_nesting_limit, descendants, finished_file,  # noqa: E402,F401
+                     process_state, stamps, until_the_restart)
 
 WIN32_BUILD = os.environ.get("CLERIVO_WIN32_BUILD_DIR", "")
 TESTS = os.path.join(WIN32_BUILD, "tests")
 PROGRAM = os.path.join(WIN32_BUILD, "Clerivo.exe")
 PROBE = os.path.join(TESTS, "desktop_probe.exe")
+# The Windows build keeps the real nesting limit, and under Wine a watch tests the marker
+# more slowly than on X11 itself.
+UNTIL_THE_RESTART = 1.6 * until_the_restart(built_nesting_limit(WIN32_BUILD))
 USER_NAME = "Zo\u00eb"
 WINDOWS_DATA_DIR = f"C:\\users\\{USER_NAME}\\AppData\\Local\\Clerivo"
 TITLE = "Clerivo - https://www.clerivo.example"
