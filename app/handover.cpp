@@ -29,7 +29,8 @@ std::string handoverText(const Handover& handover) {
     const std::string window = w.minimised ? "minimised"
                                            : std::to_string(w.x) + "," + std::to_string(w.y) + "," +
                                                  std::to_string(w.width) + "x" + std::to_string(w.height);
-    return "window=" + window + " failed=" + std::to_string(handover.failedInARow);
+    return "window=" + window + " failed=" + std::to_string(handover.failedInARow) +
+           " troubles=" + std::to_string(handover.troubles.holding) + "/" + std::to_string(handover.troubles.seen);
 }
 
 std::optional<Handover> parseHandover(std::string_view text) {
@@ -45,10 +46,16 @@ std::optional<Handover> parseHandover(std::string_view text) {
         }
         if (w.width <= 0 || w.height <= 0) return std::nullopt;
     }
-    if (!takeWord(text, " failed=") || !take(text, handover.failedInARow) || !text.empty() ||
-        handover.failedInARow < 0) {
+    if (!takeWord(text, " failed=") || !take(text, handover.failedInARow) || handover.failedInARow < 0) {
         return std::nullopt;
     }
+    if (takeWord(text, " troubles=")) {
+        int holding = 0;
+        int seen = 0;
+        if (!take(text, holding, '/') || !take(text, seen) || holding < 0 || seen < 0) return std::nullopt;
+        handover.troubles = {static_cast<unsigned>(holding), static_cast<unsigned>(seen)};
+    }
+    if (!text.empty()) return std::nullopt;
     return handover;
 }
 

@@ -9,6 +9,7 @@
 #include "app/start_error.h"
 #include "platform/services.h"
 #include "storage/storage.h"
+#include "watch/attention.h"
 #include "watch/statistics.h"
 
 namespace app {
@@ -73,7 +74,15 @@ void SelfRestart::restart(bool atTheLimit) {
             !atTheLimit && watchFailed_ && watchBegan_ && platform::clock().now() - *watchBegan_ < kFailedWatchSeconds;
         failedInARow = failedSoon ? failedInARow_ + 1 : 0;
     }
-    if (const double wait = atTheLimit ? 0 : waitAfter(failedInARow + cameBack_); wait > 0) {
+    const double wait = atTheLimit ? 0 : waitAfter(failedInARow + cameBack_);
+    // A streak that has reached the longest wait will not end by itself: the agent is asked
+    // to look, until an instance watches for good again.
+    if (wait >= kLongestWait) {
+        watch::troubleHolds(watch::Trouble::LongestWait);
+    } else if (wait == 0) {
+        watch::troubleGone(watch::Trouble::LongestWait);
+    }
+    if (wait > 0) {
         const std::string seconds = std::to_string(static_cast<int>(wait));
         if (cameBack_ > 0) {
             platform::window().log("Restart came back (" + whyCameBack_ + "); waiting " + seconds + " s before the next",
@@ -92,7 +101,7 @@ void SelfRestart::restart(bool atTheLimit) {
     whyCameBack_ = "the new instance could not be started";
     // Before the new instance starts, so that it reads today's counts as they stand now.
     watch::saveStatistics();
-    const std::string handover = handoverText({platform::window().placement(), failedInARow});
+    const std::string handover = handoverText({platform::window().placement(), failedInARow, watch::troublesToHandOn()});
     const std::filesystem::path log = startErrorLog();
     const std::uintmax_t logSize = sizeOf(log);
     const int status = platform::processes().startSelfAndWait(startPath_, handover);

@@ -11,6 +11,7 @@
 #include "app/monitor.h"
 #include "environment.h"
 #include "calibration/store.h"
+#include "watch/attention.h"
 
 #if defined(CLERIVO_PLATFORM_X11)
 #include "platform/posix/system.h"
@@ -197,6 +198,9 @@ FakeServicesTest::FakeServicesTest() {
         value->reset();
     }
     screen.frameClock = &clock;
+    // No trouble left over from another test: a start by a person hands on none.
+    watch::takeHandedOnTroubles({});
+    recorder.events.clear();
 }
 
 FakeServicesTest::~FakeServicesTest() {

@@ -43,6 +43,9 @@ public:
     void restore() override { r_.add("restore"); }
     void keepOnTop() override { r_.add("on top"); }
     platform::WindowPlacement placement() override { return placed; }
+    void showTrouble(const std::string& status, bool asking) override {
+        r_.add("trouble " + (status.empty() ? std::string("none") : status) + (asking ? " asking" : " quiet"));
+    }
     platform::WindowPlacement placed;  // what placement() answers
 
 private:

@@ -66,7 +66,7 @@ TEST_F(WatchCycleTest, EveryLevelStillRestartsInTurnAndEachRestartAfterOneThatCa
     script([](int) { return std::pair{false, true}; }, 3);
     runUntilRestart();
     auto firstEnd = std::find(recorder.events.begin(), recorder.events.end(), "log[warning] Restarting viewer");
-    const Lines start{"start self Clerivo handing on window=minimised failed=0", "wait for the new instance"};
+    const Lines start{"start self Clerivo handing on window=minimised failed=0 troubles=0/0", "wait for the new instance"};
     auto waited = [](const char* seconds) {
         return Lines{std::string("log[warning] Restart came back (it ended with exit status 0); waiting ") + seconds +
                          " s before the next",
