@@ -15,6 +15,8 @@ class X11Screen : public Screen {
 public:
     Rgb readPixel(int x, int y) override;
     Rgb nextPixel(int x, int y) override;
+    // One XGetImage of the part of the root window asked for.
+    Capture capture(const ScreenArea& wanted) override;
 
 private:
     FramePacer pacer_;

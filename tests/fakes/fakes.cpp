@@ -72,6 +72,16 @@ platform::Rgb FakeScreen::pixelAt(int x, int y) const {
     return pixels_[y * kWidth + x];
 }
 
+platform::Capture FakeScreen::capture(const platform::ScreenArea& wanted) {
+    ++captures;
+    platform::Capture shot;
+    shot.area = platform::overlap(wanted, area);
+    for (int y = shot.area.top; y < shot.area.top + shot.area.height; ++y) {
+        for (int x = shot.area.left; x < shot.area.left + shot.area.width; ++x) shot.pixels.push_back(pixelAt(x, y));
+    }
+    return shot;
+}
+
 bool FakeScreen::showsTheUsersDesktop() {
     if (hiddenDesktopLooks == 0) return true;
     --hiddenDesktopLooks;

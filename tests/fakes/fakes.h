@@ -66,12 +66,14 @@ public:
     void set(int x, int y, platform::Rgb colour);
     platform::Rgb readPixel(int x, int y) override;
     platform::Rgb nextPixel(int x, int y) override;
+    platform::Capture capture(const platform::ScreenArea& wanted) override;
 
     bool showsTheUsersDesktop() override;
 
     platform::ScreenArea area{0, 0, kWidth, kHeight};  // what the screen holds now
     int hiddenDesktopLooks = 0;  // how many looks from now on find the user's desktop not shown
     int nextPixels = 0;          // how many nextPixel calls came
+    int captures = 0;            // how many captures came
     FakeClock* frameClock = nullptr;
     std::function<void(FakeScreen&, int readNumber)> beforeNextPixel;
     std::string nextPixelError;  // when set, nextPixel throws it
