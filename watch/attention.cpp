@@ -64,7 +64,8 @@ std::string troubleStatus(Trouble trouble) {
     switch (trouble) {
     case Trouble::MonitoringStopped:
         return "MONITORING STOPPED";
-    case Trouble::StaleSetup:
+    case Trouble::StaleMarker:
+    case Trouble::StaleButton:
         return "SETUP OUT OF DATE";
     case Trouble::LongestWait:
         return "WATCHING FAILS";
@@ -78,6 +79,11 @@ std::string troubleStatus(Trouble trouble) {
 
 void troubleHolds(Trouble trouble) {
     change([bit = static_cast<unsigned>(trouble)](Troubles& s) { s.holding |= bit; });
+}
+
+bool troubleHolding(Trouble trouble) {
+    std::lock_guard lock(mutex);
+    return (state.holding & static_cast<unsigned>(trouble)) != 0;
 }
 
 void troubleGone(Trouble trouble) {

@@ -9,10 +9,11 @@ namespace watch {
 // way until the agent opens it. Nothing holds while Clerivo watches normally.
 enum class Trouble : unsigned {
     MonitoringStopped = 1u << 0,  // "Monitoring stopped: …"; for the rest of the instance
-    StaleSetup = 1u << 1,         // the stored points no longer show where the dialer is
-    LongestWait = 1u << 2,        // watching fails at every start; restarts at the longest wait
-    WaylandSession = 1u << 3,     // native Wayland windows cannot be seen
-    CountsNotSaved = 1u << 4,     // the statistics file cannot be written
+    StaleMarker = 1u << 1,        // the dialer marker's surroundings show elsewhere: a stale setup
+    StaleButton = 1u << 2,        // the default button's surroundings show elsewhere: a stale setup
+    LongestWait = 1u << 3,        // watching fails at every start; restarts at the longest wait
+    WaylandSession = 1u << 4,     // native Wayland windows cannot be seen
+    CountsNotSaved = 1u << 5,     // the statistics file cannot be written
 };
 
 // The troubles that hold, and those whose request for attention the agent has seen (by
@@ -31,6 +32,8 @@ std::string troubleStatus(Trouble trouble);
 // A trouble holds: the window asks for attention when it begins to hold (or holds again after
 // it was gone). Any thread.
 void troubleHolds(Trouble trouble);
+// Whether a trouble holds. Any thread.
+bool troubleHolding(Trouble trouble);
 // A trouble is gone: the request for it ends, and it asks again when it holds again.
 void troubleGone(Trouble trouble);
 // The agent opened the window: the request ends for every trouble that holds now. UI thread.

@@ -12,6 +12,7 @@
 #include "environment.h"
 #include "calibration/store.h"
 #include "watch/attention.h"
+#include "watch/stale_setup.h"
 
 #if defined(CLERIVO_PLATFORM_X11)
 #include "platform/posix/system.h"
@@ -210,6 +211,7 @@ FakeServicesTest::FakeServicesTest() {
     screen.frameClock = &clock;
     // No trouble left over from another test: a start by a person hands on none.
     watch::takeHandedOnTroubles({});
+    watch::forgetSurroundings();
     recorder.events.clear();
 }
 

@@ -46,17 +46,17 @@ const auto gone = [](Trouble t) { return [t] { watch::troubleGone(t); }; };
 const auto opened = [] { watch::agentOpenedTheWindow(); };
 
 TEST_F(AttentionTest, AsksWhenATroubleBeginsToHoldUntilItIsGoneOrTheAgentOpensTheWindow) {
-    EXPECT_EQ(told({holds(Trouble::StaleSetup), holds(Trouble::StaleSetup), opened, holds(Trouble::StaleSetup),
-                    gone(Trouble::StaleSetup), opened, holds(Trouble::StaleSetup), gone(Trouble::StaleSetup),
-                    gone(Trouble::StaleSetup)}),
+    EXPECT_EQ(told({holds(Trouble::StaleMarker), holds(Trouble::StaleMarker), opened, holds(Trouble::StaleMarker),
+                    gone(Trouble::StaleMarker), opened, holds(Trouble::StaleMarker), gone(Trouble::StaleMarker),
+                    gone(Trouble::StaleMarker)}),
               (Lines{"trouble SETUP OUT OF DATE asking", "-", "trouble SETUP OUT OF DATE quiet", "-",
                      "trouble none quiet", "-", "trouble SETUP OUT OF DATE asking", "trouble none quiet", "-"}));
 }
 
 TEST_F(AttentionTest, TheStatusNamesTheMostPressingTroubleAndANewOneAsksAgainAfterTheAgentSawTheOther) {
-    EXPECT_EQ(told({holds(Trouble::CountsNotSaved), opened, holds(Trouble::StaleSetup),
+    EXPECT_EQ(told({holds(Trouble::CountsNotSaved), opened, holds(Trouble::StaleMarker),
                     holds(Trouble::MonitoringStopped), gone(Trouble::MonitoringStopped), opened,
-                    gone(Trouble::StaleSetup), gone(Trouble::CountsNotSaved)}),
+                    gone(Trouble::StaleMarker), gone(Trouble::CountsNotSaved)}),
               (Lines{"trouble COUNTS NOT SAVED asking", "trouble COUNTS NOT SAVED quiet",
                      "trouble SETUP OUT OF DATE asking", "trouble MONITORING STOPPED asking",
                      "trouble SETUP OUT OF DATE asking", "trouble SETUP OUT OF DATE quiet",
@@ -72,13 +72,13 @@ TEST_F(AttentionTest, ARestartHandsOnWhatHoldsAndTheNewWindowAsksAgainOnlyForWha
         Lines thenTold;
     };
     const Case cases[] = {
-        {"a stale setup not yet seen asks again, until it is gone", {holds(Trouble::StaleSetup)},
-         {"trouble SETUP OUT OF DATE asking"}, {gone(Trouble::StaleSetup)}, {"trouble none quiet"}},
+        {"a stale setup not yet seen asks again, until it is gone", {holds(Trouble::StaleMarker)},
+         {"trouble SETUP OUT OF DATE asking"}, {gone(Trouble::StaleMarker)}, {"trouble none quiet"}},
         {"one the agent saw keeps its status and asks nothing, even found again",
          {holds(Trouble::WaylandSession), opened}, {"trouble WAYLAND SESSION quiet"},
          {holds(Trouble::WaylandSession)}, {"-"}},
-        {"one the agent saw that went and came back asks", {holds(Trouble::StaleSetup), opened},
-         {"trouble SETUP OUT OF DATE quiet"}, {gone(Trouble::StaleSetup), holds(Trouble::StaleSetup)},
+        {"one the agent saw that went and came back asks", {holds(Trouble::StaleMarker), opened},
+         {"trouble SETUP OUT OF DATE quiet"}, {gone(Trouble::StaleMarker), holds(Trouble::StaleMarker)},
          {"trouble none quiet", "trouble SETUP OUT OF DATE asking"}},
         {"monitoring stopped is found again by the new instance's check, not handed on",
          {holds(Trouble::MonitoringStopped)}, {}, {}, {}},

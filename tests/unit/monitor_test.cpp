@@ -90,7 +90,7 @@ TEST_F(MonitorTest, EachRestartAfterOneThatCameBackWaitsTwiceAsLongAsTheLastUpTo
             expected.push_back("sleep " + seconds);
         }
         expected.push_back(std::string("start self Clerivo handing on window=minimised failed=0 troubles=") +
-                           (wait == 60 ? "4/0" : "0/0"));
+                           (wait == 60 ? "8/0" : "0/0"));
         expected.push_back("wait for the new instance");
     }
     EXPECT_EQ(recorder.events, expected);
@@ -133,7 +133,7 @@ TEST_F(MonitorTest, InstancesThatFailSoonAfterTheyBeganToWatchMakeTheRestartsWai
         {"the first failure", 0, 2, true, false, concat({waits(1, "1"), start(1)})},
         {"the fourth in a row", 3, 2, true, false, concat({waits(4, "8"), start(4)})},
         {"far into a streak, at the longest wait, asks for attention", 40, 2, true, false,
-         concat({{"trouble WATCHING FAILS asking"}, waits(41, "60"), start(41, "4/0")})},
+         concat({{"trouble WATCHING FAILS asking"}, waits(41, "60"), start(41, "8/0")})},
         {"a failure after 10 s of watching ends the streak", 5, 10.5, true, false, start(0)},
         {"the nesting limit ends the streak and never waits", 5, 2, false, true, start(0)},
         {"a restart with no failure (the reset) ends it", 5, 2, false, false, start(0)},

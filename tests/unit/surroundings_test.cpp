@@ -5,6 +5,10 @@
 #include <functional>
 #include <random>
 
+#include "calibration/color_text.h"
+#include "fakes.h"
+#include "watch/attention.h"
+#include "watch/stale_setup.h"
 #include "watch/surroundings.h"
 
 namespace platform {
@@ -15,6 +19,7 @@ void PrintTo(const Rgb& colour, std::ostream* out) {
 
 namespace {
 
+using fakes::Lines;
 using platform::Rgb;
 using Page = std::function<Rgb(double x, double y)>;  // the colour at a point of the page
 
@@ -131,6 +136,134 @@ TEST(Surroundings, AFlatMarkerIsFoundNearWhereItWentThoughItsOffsetIsOnlyApproxi
     EXPECT_EQ(found->percent, 100);
     EXPECT_LE(std::abs(found->x - (x + 57)), watch::kSpacing);
     EXPECT_LE(std::abs(found->y - (y - 23)), watch::kSpacing);
+}
+
+// A screen that shows a page, at a size and place a test changes.
+class PageScreen : public platform::Screen {
+public:
+    Page page = dialerPage;
+    int percent = 100;
+    int left = 0;
+    int top = 0;
+    int captures = 0;
+    platform::Rgb readPixel(int x, int y) override { return page((x - left) * 100.0 / percent, (y - top) * 100.0 / percent); }
+    platform::Rgb nextPixel(int x, int y) override { return readPixel(x, y); }
+    platform::Capture capture(const platform::ScreenArea& wanted) override {
+        ++captures;
+        platform::Capture shot{platform::overlap(wanted, {0, 0, 1600, 1000}), {}};
+        for (int y = shot.area.top; y < shot.area.top + shot.area.height; ++y) {
+            for (int x = shot.area.left; x < shot.area.left + shot.area.width; ++x) shot.pixels.push_back(readPixel(x, y));
+        }
+        return shot;
+    }
+};
+
+class StaleSetupTest : public fakes::FakeServicesTest {
+protected:
+    StaleSetupTest() {
+        platform::Services services = platform::installed();
+        services.screen = &page;
+        platform::install(services);
+    }
+    // One look of the watch at the marker, as it finds it; then `seconds` pass.
+    void look(double seconds = 1) {
+        const std::string away = calibration::colorText(dialerPage(kX, kY));
+        if (page.readPixel(kX, kY) == dialerPage(kX, kY)) {
+            watch::pointShows(watch::StoredPoint::Marker, kX, kY, away);
+        } else {
+            watch::pointDoesNotShow(watch::StoredPoint::Marker, kX, kY, away);
+        }
+        clock.pass(seconds);
+    }
+    void lookFor(double seconds) {
+        for (double t = 0; t < seconds; t += 1) look();
+    }
+    Lines said() const {
+        Lines lines;
+        for (const auto& e : recorder.events) {
+            if (e.rfind("out ", 0) == 0 || e.rfind("log", 0) == 0 || e.rfind("trouble", 0) == 0) lines.push_back(e);
+        }
+        return lines;
+    }
+    static constexpr int kX = 140;
+    static constexpr int kY = 70;
+    PageScreen page;
+};
+
+const std::string kMoved =
+    "The dialer marker no longer shows its colour at (140, 70), but what surrounds it shows at (260, 105): the "
+    "browser window or the page seems to have moved. Put it back, or press Reset Coordinates and point again";
+
+TEST_F(StaleSetupTest, AMovedPageIsSaidOnceAfterAWhileAndAsksForAttentionUntilThePointMatchesAgain) {
+    look();  // the first match learns the surroundings
+    page.left = 120;
+    page.top = 35;
+    lookFor(19);
+    EXPECT_EQ(said(), Lines{}) << "before the point has been unmatched for a while";
+    lookFor(2);
+    EXPECT_EQ(said(), (Lines{"log[warning] " + kMoved, "out " + kMoved, "trouble SETUP OUT OF DATE asking"}));
+    recorder.events.clear();
+    const int captures = page.captures;
+    lookFor(300);
+    EXPECT_EQ(said(), Lines{}) << "said once";
+    EXPECT_EQ(page.captures, captures) << "no search while it is said and not resolved";
+
+    page.left = page.top = 0;  // put back
+    look();
+    EXPECT_EQ(said(), Lines{"trouble none quiet"});
+    recorder.events.clear();
+    page.percent = 150;
+    lookFor(25);
+    const std::string zoomed =
+        "The dialer marker no longer shows its colour at (140, 70), but what surrounds it shows at (210, 105) at 150 % "
+        "of its size: the page seems to be zoomed. Put the zoom back (Ctrl and 0), or press Reset Coordinates and "
+        "point again";
+    EXPECT_EQ(said(), (Lines{"log[warning] " + zoomed, "out " + zoomed, "trouble SETUP OUT OF DATE asking"}));
+}
+
+// A break, a closed or minimised dialer, another window over it: the surroundings show
+// nowhere, and however long that lasts nothing is said; the search runs at most once a minute.
+TEST_F(StaleSetupTest, TimeAloneSaysNothingAndTheSearchRunsAtMostOnceAMinute) {
+    look();
+    const Page others[] = {[](double, double) { return kBackground; },
+                           [](double x, double y) {
+                               return (static_cast<int>(x) / 9 + static_cast<int>(y) / 7) % 3 == 0 ? Rgb{200, 30, 30}
+                                                                                                 : Rgb{20, 20, 20};
+                           }};
+    for (const Page& other : others) {
+        page.page = other;
+        const int captures = page.captures;
+        lookFor(600);
+        EXPECT_EQ(said(), Lines{});
+        EXPECT_LE(page.captures - captures, 10);
+        EXPECT_GE(page.captures - captures, 9);
+        page.page = dialerPage;
+        look();
+    }
+}
+
+// The surroundings go to a file of their own; a new instance (a restart) finds a moved page
+// from them without a match first, and those of another setup are not used.
+TEST_F(StaleSetupTest, TheSurroundingsAreKeptForTheNextInstanceAndOnlyForThePointTheyBelongTo) {
+    writeFinishedFile("targetX3=140\r\n");
+    const std::string coordinates = readFile(dataDir() / "ClerivoCoordinates.tmp");
+    look();
+    const std::string kept = readFile(watch::surroundings_path());
+    EXPECT_EQ(kept.rfind("marker=140,70,(30, 144, 255)\r\nmarkerSurroundings=", 0), 0u) << kept;
+    EXPECT_EQ(readFile(dataDir() / "ClerivoCoordinates.tmp"), coordinates);
+
+    watch::forgetSurroundings();  // the next instance
+    page.left = 120;
+    page.top = 35;
+    lookFor(21);
+    EXPECT_EQ(said().size(), 3u);
+
+    watch::forgetSurroundings();
+    watch::takeHandedOnTroubles({});
+    recorder.events.clear();
+    const std::string away = calibration::colorText(dialerPage(kX, kY));
+    for (int i = 0; i < 30; ++i, clock.pass(1)) watch::pointDoesNotShow(watch::StoredPoint::Marker, 141, 70, away);
+    EXPECT_EQ(said(), Lines{}) << "a point set up again at (141, 70) has no surroundings yet";
 }
 
 }  // namespace

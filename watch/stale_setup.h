@@ -1,0 +1,37 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace watch {
+
+// A setup goes stale when the page changes under it (zoomed, the browser window moved, a new
+// dialer version or theme): the stored points no longer show their colours, and the watch
+// would say "Dialer Not Visible" for ever. It finds this from what the screen shows: the
+// surroundings of each point (watch/surroundings.h), learnt at its first match after each
+// setup and kept in "ClerivoSurroundings.tmp" beside the coordinates file, are looked for
+// elsewhere on the screen once a point has not matched for a while. Where they show at
+// another place or size, it says once what seems to have changed and what to do, and the
+// trouble asks for attention, until the point matches again. Time alone says nothing: a
+// break, a closed or minimised dialer or another window over it show the surroundings nowhere.
+enum class StoredPoint { Marker, Button };
+
+// "ClerivoSurroundings.tmp" in the data directory.
+std::filesystem::path surroundings_path();
+
+// The watch found the point showing its away colour (or its hover colour): the trouble of the
+// point is gone, and its surroundings are learnt when none are known for it. Monitor thread.
+void pointShows(StoredPoint point, int x, int y, const std::string& awayColour);
+
+// The watch found the point showing neither colour. After kUnmatchedSeconds of that, at most
+// once every kSecondsBetweenSearches, the screen around the point is searched. The button is
+// looked at only while the marker matches, so only then. Monitor thread.
+void pointDoesNotShow(StoredPoint point, int x, int y, const std::string& awayColour);
+
+inline constexpr double kUnmatchedSeconds = 20;
+inline constexpr double kSecondsBetweenSearches = 60;
+
+// Forgets what the process knows (a test's fresh start).
+void forgetSurroundings();
+
+}  // namespace watch
