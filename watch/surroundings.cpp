@@ -44,11 +44,24 @@ std::vector<Sample> samplesAt(const Surroundings& surroundings, int percent) {
     return unlike;
 }
 
-// The samples that show another colour at (x, y), counted until more than `enough`.
+// Of the first samples (those unlike the point's colour), no more than these may miss: on
+// most points of a screen that does not show the surroundings there, the first few tell.
+constexpr int kFirstSamples = 8;
+constexpr int kFirstMissesAllowed = 3;
+
+// The samples that show another colour at (x, y), counted until more than `enough`, or more
+// than the first samples allow.
 int misses(const std::vector<Sample>& samples, const platform::Capture& shot, int x, int y, int enough) {
     int missed = 0;
+    int looked = 0;
     for (const Sample& sample : samples) {
-        if (!near(shot.at(x + sample.dx, y + sample.dy), sample.colour) && ++missed > enough) break;
+        if (near(shot.at(x + sample.dx, y + sample.dy), sample.colour)) {
+            ++looked;
+            continue;
+        }
+        ++missed;
+        if (missed > enough) break;
+        if (++looked <= kFirstSamples && missed > kFirstMissesAllowed) return kGrid * kGrid;
     }
     return missed;
 }
