@@ -12,6 +12,7 @@
 #include "storage/storage.h"
 #include "watch/attention.h"
 #include "watch/nesting.h"
+#include "watch/stale_setup.h"
 #include "watch/watch_cycle.h"
 
 namespace app {
@@ -108,6 +109,7 @@ void checkCoords() {
     platform::window().show_dialer_image();
     platform::window().update_status("CUSTOMIZING", "#89dceb");
     platform::window().log("Coordinates Not Found:", "warning");
+    watch::setupBegins();
     calibration::getButton3();
     calibration::getButton4();
     platform::window().show_default_image();

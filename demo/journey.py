@@ -21,14 +21,19 @@ CHROMIUM_FLAGS = ["--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-
 
 
 class WebDialer:
-    def __init__(self, session, call_ms=4000):
+    """The web dialer in Chromium: full screen (kiosk mode), or with window=(x, y, width,
+    height) in an application window of that place and size, as an agent may keep it."""
+
+    def __init__(self, session, call_ms=4000, window=None):
         self.session = session
         server = session._start([sys.executable, os.path.join(HERE, "server.py")], stdout=subprocess.PIPE)
         _, line = Output(server.stdout).wait_for(lambda l: l.startswith("serving"), PATIENCE, "the dialer's server")
         self.port = int(line.split()[1])
         profile = tempfile.mkdtemp(prefix="chromium-", dir=session.work)
-        session._start(["chromium", *CHROMIUM_FLAGS, f"--user-data-dir={profile}", "--kiosk",
-                        f"http://127.0.0.1:{self.port}/index.html?call={call_ms}"],
+        page = f"http://127.0.0.1:{self.port}/index.html?call={call_ms}"
+        shown = ["--kiosk", page] if window is None else [
+            f"--window-position={window[0]},{window[1]}", f"--window-size={window[2]},{window[3]}", f"--app={page}"]
+        session._start(["chromium", *CHROMIUM_FLAGS, f"--user-data-dir={profile}", *shown],
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.logo, self.default_button = self.settled_layout()
 

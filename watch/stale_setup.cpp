@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <exception>
 #include <optional>
+#include <system_error>
 
 #include "calibration/color_text.h"
 #include "platform/services.h"
@@ -179,6 +180,13 @@ void pointDoesNotShow(StoredPoint point, int x, int y, const std::string& awayCo
     platform::window().log(line, "warning");
     platform::say(line);
     troubleHolds(troubleOf(point));
+}
+
+void setupBegins() {
+    forgetSurroundings();
+    fileRead = true;  // nothing to read: it is gone
+    std::error_code ignored;
+    std::filesystem::remove(surroundings_path(), ignored);
 }
 
 void forgetSurroundings() {

@@ -31,6 +31,10 @@ void pointDoesNotShow(StoredPoint point, int x, int y, const std::string& awayCo
 inline constexpr double kUnmatchedSeconds = 20;
 inline constexpr double kSecondsBetweenSearches = 60;
 
+// A new setup begins: the surroundings of the points before are forgotten and their file
+// removed, so that the new points' are learnt at their first match.
+void setupBegins();
+
 // Forgets what the process knows (a test's fresh start).
 void forgetSurroundings();
 

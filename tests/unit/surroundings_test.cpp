@@ -264,6 +264,13 @@ TEST_F(StaleSetupTest, TheSurroundingsAreKeptForTheNextInstanceAndOnlyForThePoin
     const std::string away = calibration::colorText(dialerPage(kX, kY));
     for (int i = 0; i < 30; ++i, clock.pass(1)) watch::pointDoesNotShow(watch::StoredPoint::Marker, 141, 70, away);
     EXPECT_EQ(said(), Lines{}) << "a point set up again at (141, 70) has no surroundings yet";
+
+    // A new setup forgets them and removes their file; the first match learns them again.
+    watch::setupBegins();
+    EXPECT_FALSE(std::filesystem::exists(watch::surroundings_path()));
+    page.left = page.top = 0;
+    look();
+    EXPECT_EQ(readFile(watch::surroundings_path()), kept);
 }
 
 }  // namespace
