@@ -11,7 +11,7 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "demo"))
 
 import journey  # noqa: E402
-from harness import BUILD_DIR, EndToEndTest, finished_file  # noqa: E402
+from harness import BUILD_DIR, PATIENCE, EndToEndTest, Output, finished_file  # noqa: E402
 
 NOTES = os.path.join(BUILD_DIR, "tests", "notes_window")
 AFTER = "press Reset Coordinates and point again"
@@ -41,7 +41,7 @@ class StaleSetupTest(EndToEndTest):
         # Another window over the whole dialer for two and a half minutes: the marker does not
         # show, and its surroundings show nowhere.
         notes = self._start([NOTES], stdout=subprocess.PIPE)
-        self.wait_until(lambda: self.x("xdotool", "search", "--name", "^Call Notes$").strip(), "the notes window")
+        Output(notes.stdout).wait_for(lambda line: line == "ready", PATIENCE, "the notes window")
         self.x("wmctrl", "-r", "Call Notes", "-b", "add,fullscreen")
         time.sleep(150)
         self.assertEqual(self.stale_lines(output), [])

@@ -234,6 +234,32 @@ TEST_F(X11AdapterTest, PointsOutsideTheScreenAreErrorsThatNameThePointAndTheScre
     EXPECT_EQ(screen.readPixel(width - 1, height - 1), screen.nextPixel(width - 1, height - 1));
 }
 
+// A capture holds what single reads give at each of its points, and only the part of the
+// rectangle that lies on the screen.
+TEST_F(X11AdapterTest, ACaptureShowsWhatReadsShowAndOnlyThePartOnTheScreen) {
+    ColourWindow green(0x16a34a, 120, 80, 0, std::pair{40, 30});
+    platform::x11::X11Screen screen;
+    Display* display = platform::x11::threadConnection();
+    const int width = DisplayWidth(display, DefaultScreen(display));
+    const int height = DisplayHeight(display, DefaultScreen(display));
+    const platform::Capture shot = screen.capture({green.centreX() - 100, green.centreY() - 60, 200, 120});
+    ASSERT_EQ(shot.pixels.size(), 200u * 120u);
+    for (int y = shot.area.top; y < shot.area.top + shot.area.height; y += 7) {
+        for (int x = shot.area.left; x < shot.area.left + shot.area.width; x += 9) {
+            ASSERT_EQ(shot.at(x, y), screen.readPixel(x, y)) << platform::pointText(x, y);
+        }
+    }
+    EXPECT_EQ(shot.at(green.centreX(), green.centreY()), (platform::Rgb{22, 163, 74}));
+
+    const platform::Capture corner = screen.capture({width - 10, height - 5, 30, 30});
+    EXPECT_EQ(corner.area.left, width - 10);
+    EXPECT_EQ(corner.area.width, 10);
+    EXPECT_EQ(corner.area.height, 5);
+    EXPECT_EQ(corner.pixels.size(), 50u);
+    EXPECT_EQ(corner.at(width - 1, height - 1), screen.readPixel(width - 1, height - 1));
+    EXPECT_EQ(screen.capture({-50, -50, 20, 20}).pixels.size(), 0u) << "nothing of it on the screen";
+}
+
 // An Xvfb of its own with a screen of the given size and depth, and no window manager, so
 // that windows stay where they are made; ended by its process id.
 class OwnXvfb {
