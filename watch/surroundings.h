@@ -8,10 +8,11 @@
 namespace watch {
 
 // What surrounds a stored point: the colours on a grid of kGrid x kGrid samples, kSpacing
-// pixels apart, with the point at its centre (33 x 33 pixels of the page).
+// pixels apart, with the point at its centre (81 x 81 pixels of the page): wide enough to take
+// in the edges of a plain marker or button.
 inline constexpr int kGridReach = 4;  // samples on each side of the point
 inline constexpr int kGrid = 2 * kGridReach + 1;
-inline constexpr int kSpacing = 4;
+inline constexpr int kSpacing = 10;
 inline constexpr int kSurroundingsReach = kGridReach * kSpacing;
 
 struct Surroundings {

@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
     const struct {
         const char* what;
         int px, py;
-    } points[] = {{"on a logo", 140, 70}, {"on the page's background", 131, 129}};
+    } points[] = {{"on a logo", 140, 70}, {"on the page's background", 300, 310}};
     for (const auto& point : points) {
         const platform::ScreenArea near{point.px - reach, point.py - reach, 2 * reach + 1, 2 * reach + 1};
         const auto learnt = watch::surroundingsAt(showing(100, near), point.px, point.py);

@@ -29,7 +29,7 @@ class StaleSetupTest(EndToEndTest):
         return [line for line in output.texts()[after:] if line.endswith(AFTER)]
 
     def test_a_covered_dialer_asks_nothing_a_moved_window_and_a_zoomed_page_are_said(self):
-        dialer = journey.WebDialer(self, call_ms=2000, window=(0, 0, 1200, 800))
+        dialer = journey.WebDialer(self, call_ms=2000, window=(100, 100, 1200, 800))
         # A setup made before the surroundings were kept: they are learnt at the first matches.
         coordinates = finished_file(dialer.logo, dialer.default_button)
         self.write_finished_file(coordinates)
@@ -51,7 +51,7 @@ class StaleSetupTest(EndToEndTest):
 
         # The browser window moved: said once, with what to do, and the window asks.
         said = len(output.texts())
-        self.x("xdotool", "windowmove", "--sync", browser, "160", "90")
+        self.x("xdotool", "windowmove", "--sync", "--relative", browser, "160", "90")
         self.wait_until(lambda: self.stale_lines(output, said), "the line about the moved window", 100)
         line = self.stale_lines(output, said)[0]
         self.assertRegex(line, r"^The dialer marker no longer shows its colour at \(\d+, \d+\), but what surrounds "
@@ -61,7 +61,7 @@ class StaleSetupTest(EndToEndTest):
         self.assertEqual(self.window_state(window), "Iconic", "shown for it")
 
         # Put back: the marker shows again, the request ends and the calls are dispositioned.
-        self.x("xdotool", "windowmove", "--sync", browser, "0", "0")
+        self.x("xdotool", "windowmove", "--sync", "--relative", browser, "-160", "-90")
         self.wait_until(lambda: not self.asks_for_attention(self.window_id()), "the request to end")
         self.wait_for_dispositions(dialer, 1)
         self.assertEqual(len(self.stale_lines(output, said)), 1, "said once")

@@ -43,7 +43,7 @@ Rgb dialerPage(double x, double y) {
 
 // A plain square of the logo's colour on the background, nothing else near it.
 Rgb squarePage(double x, double y) {
-    return x >= 300 && x < 324 && y >= 200 && y < 224 ? kLogo : kBackground;
+    return x >= 300 && x < 340 && y >= 200 && y < 240 ? kLogo : kBackground;
 }
 
 // The screen with the page drawn at `percent` of its size, its origin at (left, top), as a
@@ -65,7 +65,7 @@ TEST(Surroundings, AreFoundWhereThePageNowShowsThemAtItsNewPlaceOrSize) {
     };
     const Case cases[] = {
         {"the window moved right and down", 100, 120, 35},
-        {"the window moved left and up", 100, -90, -40},
+        {"the window moved left and up", 100, -60, -25},
         {"zoomed to 125 %", 125, 0, 0},
         {"zoomed to 150 % and moved", 150, 30, 10},
         {"zoomed to 200 %", 200, 0, 0},
@@ -126,8 +126,8 @@ TEST(Surroundings, APlainSpotIsNotDistinctiveAndIsNeverLookedFor) {
 // A marker on a plain square is found where the square went, give or take the grid's spacing:
 // the square shows the same samples from several points.
 TEST(Surroundings, AFlatMarkerIsFoundNearWhereItWentThoughItsOffsetIsOnlyApproximate) {
-    const int x = 311;
-    const int y = 211;
+    const int x = 321;
+    const int y = 221;
     const auto before = watch::surroundingsAt(screenShowing(squarePage, 100, 0, 0), x, y);
     ASSERT_TRUE(before);
     ASSERT_TRUE(watch::distinctive(*before));
