@@ -15,7 +15,6 @@
 #include <stdexcept>
 
 #include "platform/services.h"
-
 #include "ui/audio_monitor_gui.h"
 
 namespace ui {
@@ -102,8 +101,12 @@ void QtWindow::tellTheDesktop() {
     // Qt's own requests for the window (its hints, its state) reach the server first, so
     // that they cannot write over the request.
     QGuiApplication::sync();
-    platform::attention().demand(static_cast<std::uintptr_t>(handle->winId()), asking_);
-    toldAsking_ = asking_;
+    try {
+        platform::attention().demand(static_cast<std::uintptr_t>(handle->winId()), asking_);
+        toldAsking_ = asking_;
+    } catch (const std::exception&) {
+        // The status says it all the same; the next change of the window's state tries again.
+    }
 }
 
 void QtWindow::showTrouble(const std::string& status, bool askingForAttention) {

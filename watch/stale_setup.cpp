@@ -182,6 +182,14 @@ void pointDoesNotShow(StoredPoint point, int x, int y, const std::string& awayCo
     troubleHolds(troubleOf(point));
 }
 
+void pointLookedAt(StoredPoint point, bool shows, int x, int y, const std::string& awayColour) {
+    if (shows) {
+        pointShows(point, x, y, awayColour);
+    } else {
+        pointDoesNotShow(point, x, y, awayColour);
+    }
+}
+
 void setupBegins() {
     forgetSurroundings();
     fileRead = true;  // nothing to read: it is gone

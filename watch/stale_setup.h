@@ -28,6 +28,9 @@ void pointShows(StoredPoint point, int x, int y, const std::string& awayColour);
 // looked at only while the marker matches, so only then. Monitor thread.
 void pointDoesNotShow(StoredPoint point, int x, int y, const std::string& awayColour);
 
+// pointShows or pointDoesNotShow, as the watch found the point.
+void pointLookedAt(StoredPoint point, bool shows, int x, int y, const std::string& awayColour);
+
 inline constexpr double kUnmatchedSeconds = 20;
 inline constexpr double kSecondsBetweenSearches = 60;
 

@@ -229,11 +229,7 @@ void markerStep(const char* line, Step buttonStep, Step otherMarkerStep) {
         const std::string& away = calibration::valueOf(calibration::collectColor6, "collectColor6");
         const bool dialerVisible = detect_color_at_pixel2(x, y, away, calibration::collectColor5);
         countCheck();
-        if (dialerVisible) {
-            pointShows(StoredPoint::Marker, x, y, away);
-        } else {
-            pointDoesNotShow(StoredPoint::Marker, x, y, away);
-        }
+        pointLookedAt(StoredPoint::Marker, dialerVisible, x, y, away);
         if (dialerVisible) {
             platform::window().log("Dialer Visible", "success");
             buttonStep();
@@ -263,11 +259,7 @@ void buttonStep(bool logBeforeMove, Step markerStepBack) {
     const int y = calibration::wholeNumber(calibration::targetY4, "targetY4");
     const std::string& away = calibration::valueOf(calibration::collectColor8, "collectColor8");
     const bool shows = detect_color_at_pixel3(x, y, away, calibration::collectColor7);
-    if (shows) {
-        pointShows(StoredPoint::Button, x, y, away);
-    } else {
-        pointDoesNotShow(StoredPoint::Button, x, y, away);
-    }
+    pointLookedAt(StoredPoint::Button, shows, x, y, away);
     if (shows && pressesReach(x, y)) {
         platform::window().minimise();
         pause(0.2);

@@ -167,12 +167,8 @@ protected:
     }
     // One look of the watch at the marker, as it finds it; then `seconds` pass.
     void look(double seconds = 1) {
-        const std::string away = calibration::colorText(dialerPage(kX, kY));
-        if (page.readPixel(kX, kY) == dialerPage(kX, kY)) {
-            watch::pointShows(watch::StoredPoint::Marker, kX, kY, away);
-        } else {
-            watch::pointDoesNotShow(watch::StoredPoint::Marker, kX, kY, away);
-        }
+        watch::pointLookedAt(watch::StoredPoint::Marker, page.readPixel(kX, kY) == dialerPage(kX, kY), kX, kY,
+                             calibration::colorText(dialerPage(kX, kY)));
         clock.pass(seconds);
     }
     void lookFor(double seconds) {
