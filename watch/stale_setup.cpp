@@ -1,6 +1,7 @@
 #include "watch/stale_setup.h"
 
 #include <array>
+#include <charconv>
 #include <cstdio>
 #include <exception>
 #include <optional>
@@ -60,12 +61,9 @@ std::optional<Surroundings> parseColours(const std::string& text) {
     std::size_t at = 0;
     while (at + 6 <= text.size()) {
         unsigned value = 0;
-        for (std::size_t i = at; i < at + 6; ++i) {
-            const char c = text[i];
-            const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-            if (digit < 0) return std::nullopt;
-            value = value * 16 + static_cast<unsigned>(digit);
-        }
+        const char* first = text.data() + at;
+        const auto [end, error] = std::from_chars(first, first + 6, value, 16);
+        if (error != std::errc() || end != first + 6) return std::nullopt;
         surroundings.colours.push_back({static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 8),
                                         static_cast<std::uint8_t>(value)});
         at += 6;
