@@ -51,7 +51,7 @@ class StaleSetupTest(EndToEndTest):
 
         # The browser window moved: said once, with what to do, and the window asks.
         said = len(output.texts())
-        self.x("xdotool", "windowmove", "--sync", "--relative", browser, "160", "90")
+        self.x("xdotool", "windowmove", "--sync", browser, "260", "190")
         self.wait_until(lambda: self.stale_lines(output, said), "the line about the moved window", 100)
         line = self.stale_lines(output, said)[0]
         self.assertRegex(line, r"^The dialer marker no longer shows its colour at \(\d+, \d+\), but what surrounds "
@@ -60,8 +60,9 @@ class StaleSetupTest(EndToEndTest):
         self.wait_until(lambda: self.asks_for_attention(window), "the request for attention")
         self.assertEqual(self.window_state(window), "Iconic", "shown for it")
 
-        # Put back: the marker shows again, the request ends and the calls are dispositioned.
-        self.x("xdotool", "windowmove", "--sync", "--relative", browser, "-160", "-90")
+        # Put back where it was made (100, 100): the marker shows again, the request ends and
+        # the calls are dispositioned.
+        self.x("xdotool", "windowmove", "--sync", browser, "100", "100")
         self.wait_until(lambda: not self.asks_for_attention(self.window_id()), "the request to end")
         self.wait_for_dispositions(dialer, 1)
         self.assertEqual(len(self.stale_lines(output, said)), 1, "said once")

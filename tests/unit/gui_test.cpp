@@ -186,9 +186,10 @@ TEST_F(GuiTest, ATroubleShowsInTheStatusInPlaceOfTheOneSetAndItsRequestGoesToThe
     EXPECT_EQ(std::count(attention.asked.begin(), attention.asked.end(), "asking " + id),
               static_cast<long>(attention.asked.size()));
 
+    const int openedBefore = opened;  // a platform that activates a window as it shows it counts that too
     QEvent activate(QEvent::WindowActivate);
     QCoreApplication::sendEvent(&root, &activate);
-    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(opened, openedBefore + 1);
     window.showTrouble("SETUP OUT OF DATE", false);
     window.showTrouble("", false);
     EXPECT_EQ(status->text(), QString::fromUtf8("\u25CF CUSTOMIZING"));
