@@ -23,7 +23,9 @@
 #include "storage/storage.h"
 #include "ui/audio_monitor_gui.h"
 #include "ui/qt_window.h"
+#include "watch/attention.h"
 #include "watch/nesting.h"
+#include "watch/stale_setup.h"
 #include "watch/statistics.h"
 
 #if defined(CLERIVO_PLATFORM_X11)
@@ -141,13 +143,19 @@ int main(int argc, char** argv) {
             }
             calibration::write_slogan();
         });
-        app::warnOfWaylandSession(std::getenv("XDG_SESSION_TYPE"), std::getenv("WAYLAND_DISPLAY"));
+        // Opening the window is how the agent answers a request for attention.
+        reporting.whenOpened([] { watch::agentOpenedTheWindow(); });
 
         // A window the agent left shown stays shown across the restart: no minimise after it.
         const bool minimiseFirst = !handedOn || handedOn->window.minimised;
         QTimer::singleShot(1000, [minimiseFirst] { app::run_monitoring(minimiseFirst); });
         reporting.update_status("INITIALIZING", "#89dceb");
         reporting.showFirst(handedOn ? std::optional(handedOn->window) : std::nullopt);
+        // The new window asks again for what the one before asked for and the agent has not seen.
+        if (handedOn) watch::takeHandedOnTroubles(handedOn->troubles);
+        // The watch goes on counting how long a stored point has not shown, across the restart.
+        if (handedOn) watch::takeHandedOnStaleClocks(handedOn->staleClocks);
+        app::warnOfWaylandSession(std::getenv("XDG_SESSION_TYPE"), std::getenv("WAYLAND_DISPLAY"));
         std::atexit(endAtExit);
         const int status = application.exec();
         // The window was closed: what was counted since the last write goes to the file.

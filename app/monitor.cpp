@@ -4,12 +4,15 @@
 #include <string>
 
 #include "app/instance_sweep.h"
+#include "app/start_error.h"
 #include "calibration/color_text.h"
 #include "calibration/setup.h"
 #include "calibration/store.h"
 #include "platform/services.h"
 #include "storage/storage.h"
+#include "watch/attention.h"
 #include "watch/nesting.h"
+#include "watch/stale_setup.h"
 #include "watch/watch_cycle.h"
 
 namespace app {
@@ -54,12 +57,23 @@ void monitorThreadBody(bool minimiseFirst) {
     try {
         killOldExe(minimiseFirst);
     } catch (const std::exception& error) {
-        // Without this line the window would show the monitoring image with nothing
-        // happening and nothing said.
+        // Without this the window would show the monitoring image with nothing happening and
+        // nothing said. The line goes where IT looks too: standard output and the start-error
+        // log, which a windowed start has in place of a console.
+        const std::string line = std::string("Monitoring stopped: ") + error.what() +
+                                 ". Press \"Reset Coordinates\" to set up again.";
         try {
-            platform::window().log(std::string("Monitoring stopped: ") + error.what() +
-                                 ". Press \"Reset Coordinates\" to set up again.",
-                             "error");
+            platform::window().show_default_image();
+            watch::troubleHolds(watch::Trouble::MonitoringStopped);
+        } catch (...) {
+        }
+        try {
+            say(line);
+        } catch (...) {
+        }
+        appendStartErrorLine(line);
+        try {
+            platform::window().log(line, "error");
         } catch (...) {
         }
     }
@@ -95,6 +109,7 @@ void checkCoords() {
     platform::window().show_dialer_image();
     platform::window().update_status("CUSTOMIZING", "#89dceb");
     platform::window().log("Coordinates Not Found:", "warning");
+    watch::setupBegins();
     calibration::getButton3();
     calibration::getButton4();
     platform::window().show_default_image();

@@ -6,6 +6,8 @@
 #include "app/handover.h"
 #include "app/start_error.h"
 #include "platform/services.h"
+#include "watch/attention.h"
+#include "watch/stale_setup.h"
 #include "watch/statistics.h"
 
 namespace app {
@@ -53,8 +55,15 @@ void SelfRestart::restart(bool atTheLimit) {
             !atTheLimit && watchFailed_ && watchBegan_ && failureBegan_ - *watchBegan_ < kFailedWatchSeconds;
         failedInARow = failedSoon ? std::min(failedInARow_ + 1, kLongestFailureStreak) : 0;
     }
-    if (const double wait = atTheLimit ? 0 : waitAfter(std::min(failedInARow + cameBack_, kLongestFailureStreak));
-        wait > 0) {
+    const double wait = atTheLimit ? 0 : waitAfter(std::min(failedInARow + cameBack_, kLongestFailureStreak));
+    // A streak that has reached the longest wait will not end by itself: the agent is asked
+    // to look, until an instance watches for good again.
+    if (wait >= kLongestWait) {
+        watch::troubleHolds(watch::Trouble::LongestWait);
+    } else if (wait == 0) {
+        watch::troubleGone(watch::Trouble::LongestWait);
+    }
+    if (wait > 0) {
         const std::string seconds = std::to_string(static_cast<int>(wait));
         if (cameBack_ > 0) {
             platform::window().log("Restart came back (" + whyCameBack_ + "); waiting " + seconds + " s before the next",
@@ -73,7 +82,8 @@ void SelfRestart::restart(bool atTheLimit) {
     whyCameBack_ = "the new instance could not be started";
     // Before the new instance starts, so that it reads today's counts as they stand now.
     watch::saveStatistics();
-    const std::string handover = handoverText({platform::window().placement(), failedInARow});
+    const std::string handover = handoverText(
+        {platform::window().placement(), failedInARow, watch::troublesToHandOn(), watch::staleClocksToHandOn()});
     const std::uintmax_t logSize = startErrorLogSize();
     const int status = platform::processes().startSelfAndWait(startPath_, handover);
     whyCameBack_ = whyItEnded(logSize, status);

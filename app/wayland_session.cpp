@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/services.h"
+#include "watch/attention.h"
 
 namespace app {
 
@@ -17,16 +18,21 @@ std::optional<std::string> waylandSessionAdvice(const char* sessionType, const c
         return std::nullopt;
     }
     return "This is a Wayland session (" + session +
-           "), where Clerivo sees and clicks only windows that run under XWayland. Log in to an X11 session, "
-           "or run the browser under XWayland (for Chromium: --ozone-platform=x11).";
+           "), where Clerivo sees and clicks only windows that run under XWayland, and browsers run natively "
+           "under Wayland by default: start Chromium with --ozone-platform=x11 and Firefox with "
+           "MOZ_ENABLE_WAYLAND=0 in its environment, so that they run under XWayland, or log in to an X11 session.";
 }
 
 void warnOfWaylandSession(const char* sessionType, const char* waylandDisplay) {
     const auto advice = waylandSessionAdvice(sessionType, waylandDisplay);
-    if (!advice) return;
+    if (!advice) {
+        watch::troubleGone(watch::Trouble::WaylandSession);
+        return;
+    }
     std::fprintf(stderr, "Clerivo: %s\n", advice->c_str());
     std::fflush(stderr);
     platform::window().log(*advice, "warning");
+    watch::troubleHolds(watch::Trouble::WaylandSession);
 }
 
 }  // namespace app

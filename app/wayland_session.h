@@ -12,8 +12,9 @@ namespace app {
 std::optional<std::string> waylandSessionAdvice(const char* sessionType, const char* waylandDisplay);
 
 // Tells it where there is something to tell: one line on standard error that starts with
-// "Clerivo:", and the same advice as a warning line in the console. The program runs on:
-// windows under XWayland work.
+// "Clerivo:", the same advice as a warning line in the console, and the trouble
+// WaylandSession, which asks for attention (or is gone on any other session). The program
+// runs on: windows under XWayland work.
 void warnOfWaylandSession(const char* sessionType, const char* waylandDisplay);
 
 }  // namespace app

@@ -1,5 +1,6 @@
 #include "platform/screen.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace platform {
@@ -10,6 +11,18 @@ bool ScreenArea::holds(int x, int y) const {
     const long long column = static_cast<long long>(x) - left;
     const long long row = static_cast<long long>(y) - top;
     return column >= 0 && row >= 0 && column < width && row < height;
+}
+
+ScreenArea overlap(const ScreenArea& wanted, const ScreenArea& screen) {
+    const long long left = std::max<long long>(wanted.left, screen.left);
+    const long long top = std::max<long long>(wanted.top, screen.top);
+    const long long right = std::min<long long>(static_cast<long long>(wanted.left) + wanted.width,
+                                                static_cast<long long>(screen.left) + screen.width);
+    const long long bottom = std::min<long long>(static_cast<long long>(wanted.top) + wanted.height,
+                                                 static_cast<long long>(screen.top) + screen.height);
+    if (right <= left || bottom <= top) return ScreenArea{static_cast<int>(left), static_cast<int>(top), 0, 0};
+    return ScreenArea{static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
+                      static_cast<int>(bottom - top)};
 }
 
 void requireOnScreen(int x, int y, const ScreenArea& area) {

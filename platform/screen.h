@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -27,6 +28,20 @@ struct ScreenArea {
     int height = 0;
     bool holds(int x, int y) const;
 };
+
+// A rectangle of the screen as it showed at one moment, row by row from its top-left pixel.
+struct Capture {
+    ScreenArea area;
+    std::vector<Rgb> pixels;  // area.width * area.height
+    // The pixel at a screen point that the area holds.
+    const Rgb& at(int x, int y) const {
+        return pixels[static_cast<std::size_t>(y - area.top) * static_cast<std::size_t>(area.width) +
+                      static_cast<std::size_t>(x - area.left)];
+    }
+};
+
+// The part of `wanted` that `screen` holds (empty when none).
+ScreenArea overlap(const ScreenArea& wanted, const ScreenArea& screen);
 
 // Throws std::out_of_range naming the point, the screen's size and, when it is not (0, 0),
 // its top-left point, when the area does not hold the point.
@@ -56,6 +71,9 @@ public:
     virtual Rgb nextPixel(int x, int y) = 0;
     // Whether a monitor shows the screen point now, so that the pointer can be put there.
     virtual bool shows(int x, int y) = 0;
+    // The part of a rectangle that the screen holds, as it shows now, in one read (empty when
+    // the screen holds none of it). Failures as for readPixel.
+    virtual Capture capture(const ScreenArea& wanted) = 0;
     // Whether the desktop shown is the user's own, the one reads and input reach: not while
     // the workstation is locked, its remote session is cut off or a secure desktop shows.
     virtual bool showsTheUsersDesktop() { return true; }

@@ -30,6 +30,7 @@ Files& files() { return require(theServices.files, "files"); }
 Threads& threads() { return require(theServices.threads, "threads"); }
 Window& window() { return require(theServices.window, "window"); }
 Restart& restart() { return require(theServices.restart, "restart"); }
+Attention& attention() { return require(theServices.attention, "attention"); }
 
 const std::string& executableFileName() {
     if (theServices.executableFileName.empty()) throw std::logic_error("no executable file name installed");

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/attention.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -30,6 +31,7 @@ struct Services {
     Threads* threads = nullptr;
     Window* window = nullptr;
     Restart* restart = nullptr;
+    Attention* attention = nullptr;
     // The file name of this program's executable ("Clerivo" or "Clerivo.exe").
     std::string executableFileName;
 };
@@ -50,6 +52,7 @@ Files& files();
 Threads& threads();
 Window& window();
 Restart& restart();
+Attention& attention();
 const std::string& executableFileName();
 
 // A line on standard output.

@@ -10,7 +10,7 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 bash "$repo/tools/install-deps.sh" python3-pil x11-utils dbus-daemon
 build=$repo/build-release
 bash "$repo/scripts/configure-release.sh" release  # build-release/
-cmake --build "$build" -j"$(nproc)" --target Clerivo sample_dialer capture_bench pixel_floor embed_base64
+cmake --build "$build" -j"$(nproc)" --target Clerivo sample_dialer capture_bench surroundings_bench pixel_floor embed_base64
 if command -v x86_64-w64-mingw32-g++-posix > /dev/null && command -v wine > /dev/null; then
     cmake -S "$repo" -B "$repo/build-bench-win" -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64.cmake" \
         -DCMAKE_BUILD_TYPE=Release -DCLERIVO_EMBED_TOOL="$build/embed_base64" > /dev/null

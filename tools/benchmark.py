@@ -403,6 +403,13 @@ def capture(bench):
     print(out, end="")
 
 
+def stale_search(bench):
+    """One search for a stale setup: the capture around a point, and the search in it."""
+    out = subprocess.run([os.path.join(harness.BUILD_DIR, "tests", "surroundings_bench"), "20"],
+                         env=bench.env, capture_output=True, text=True, check=True).stdout
+    print(out, end="")
+
+
 WINE_SCREEN_SIZES = ("1920x1080", "3840x2160")
 
 
@@ -441,7 +448,7 @@ def without_bus_if_asked(bench):
 
 if __name__ == "__main__":
     parts = {"start": start_to_window, "watching": watching, "screens": screens, "restarts": restarts,
-             "latency": latency, "capture": capture, "wine": wine,
+             "latency": latency, "capture": capture, "stale": stale_search, "wine": wine,
              "instances": thirty_launches, "journey": journey_latency}
     # These start displays of their own, one for each screen size.
     own_displays = {"screens", "wine"}

@@ -14,9 +14,14 @@
 #include <exception>
 #include <stdexcept>
 
+#include "platform/services.h"
 #include "ui/audio_monitor_gui.h"
 
 namespace ui {
+namespace {
+// The status colour of a trouble: the console's colour for errors.
+constexpr const char* kTroubleColour = "#f38ba8";
+}  // namespace
 
 void onUiThread(const std::function<void()>& call) {
     QCoreApplication* application = QCoreApplication::instance();
@@ -51,6 +56,9 @@ bool QtWindow::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Hide:
         followVisibility();
         break;
+    case QEvent::WindowActivate:
+        if (opened_) opened_();
+        break;
     default:
         break;
     }
@@ -80,6 +88,44 @@ void QtWindow::followVisibility() {
         onScreenSince_ = steadyMilliseconds();
     }
     if (!unseen) appendKeptLines();
+    tellTheDesktop();
+}
+
+void QtWindow::tellTheDesktop() {
+    if (!asking_ && !toldAsking_) return;
+    // Not before the window is on the desktop: its native window would be made too early, and
+    // the first showing writes the window's hints anew.
+    if (!gui_->root->isVisible()) return;
+    QWindow* handle = gui_->root->windowHandle();
+    if (handle == nullptr) return;
+    // Qt's own requests for the window (its hints, its state) reach the server first, so
+    // that they cannot write over the request.
+    QGuiApplication::sync();
+    try {
+        platform::attention().demand(static_cast<std::uintptr_t>(handle->winId()), asking_);
+        toldAsking_ = asking_;
+    } catch (const std::exception&) {
+        // The status says it all the same; the next change of the window's state tries again.
+    }
+}
+
+void QtWindow::showTrouble(const std::string& status, bool askingForAttention) {
+    inOrder([&] {
+        trouble_ = status;
+        asking_ = askingForAttention;
+        if (status.empty()) {
+            std::string set, colour;
+            {
+                std::lock_guard lock(mutex_);
+                set = status_;
+                colour = statusColour_;
+            }
+            gui_->update_status(set, colour);
+        } else {
+            gui_->update_status(status, kTroubleColour);
+        }
+        tellTheDesktop();
+    });
 }
 
 double QtWindow::secondsOnScreen() const {
@@ -162,7 +208,9 @@ void QtWindow::update_status(const std::string& status, const std::string& color
         status_ = status;
         statusColour_ = color;
     }
-    inOrder([&] { gui_->update_status(status, color); });
+    inOrder([&] {
+        if (trouble_.empty()) gui_->update_status(status, color);
+    });
 }
 
 void QtWindow::show_default_image() { inOrder([&] { gui_->show_default_image(); }); }

@@ -43,6 +43,13 @@ public:
     void restore() override;
     void keepOnTop() override;
     platform::WindowPlacement placement() override;
+    // The trouble's status shows in place of the one set, in the error colour; the request for
+    // attention goes to the desktop (platform::Attention) once the window is on the desktop,
+    // shown or minimised, and again after each change of its state, which a toolkit or a
+    // window manager may have used to drop it.
+    void showTrouble(const std::string& status, bool askingForAttention) override;
+    // What runs (UI thread) when the agent opens the window: it becomes the active window.
+    void whenOpened(std::function<void()> opened) { opened_ = std::move(opened); }
 
     // Shows the window for the first time (UI thread): where a restart's old instance had it,
     // minimised or shown, without taking the keyboard; otherwise, and when the handed place no
@@ -64,6 +71,7 @@ private:
     void inOrder(const std::function<void()>& call);
     void appendKeptLines();  // UI thread
     void followVisibility();  // UI thread
+    void tellTheDesktop();    // UI thread
 
     AudioMonitorGUI* gui_ = nullptr;
     std::mutex mutex_;  // guards keeping_, kept_ and the status last set
@@ -71,6 +79,12 @@ private:
     std::vector<Line> kept_;
     std::string status_, statusColour_;
     std::optional<qint64> onScreenSince_;  // steady milliseconds; UI thread
+    // UI thread: the trouble shown, whether the window asks for attention, and whether the
+    // desktop was last told that it does.
+    std::string trouble_;
+    bool asking_ = false;
+    bool toldAsking_ = false;
+    std::function<void()> opened_;
 };
 
 }  // namespace ui

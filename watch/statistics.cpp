@@ -13,6 +13,7 @@
 
 #include "platform/services.h"
 #include "storage/storage.h"
+#include "watch/attention.h"
 
 namespace watch {
 namespace {
@@ -198,8 +199,19 @@ void keepStatistics() {
 
 void saveStatistics() {
     const auto failure = writeCounts();
-    if (!failure) return;
+    bool failing = false;
+    {
+        std::lock_guard lock(writing);
+        failing = !failureSaid.empty();
+    }
     try {
+        // Told outside the lock: the window may be waiting for it on the UI thread.
+        if (failing) {
+            troubleHolds(Trouble::CountsNotSaved);
+        } else {
+            troubleGone(Trouble::CountsNotSaved);
+        }
+        if (!failure) return;
         const std::string line = "Statistics cannot be saved: " + *failure;
         platform::say(line);
         platform::window().log(line, "error");

@@ -11,6 +11,7 @@
 #include "platform/services.h"
 #include "watch/keyboard_follow.h"
 #include "watch/nesting.h"
+#include "watch/stale_setup.h"
 #include "watch/statistics.h"
 
 namespace watch {
@@ -284,9 +285,10 @@ void markerStep(const char* line, Step buttonStep, Step otherMarkerStep) {
     const int y = calibration::wholeNumber(calibration::targetY3, "targetY3");
     std::exception_ptr passing;
     try {
-        const bool dialerVisible = detect_color_at_pixel2(
-            x, y, calibration::valueOf(calibration::collectColor6, "collectColor6"), calibration::collectColor5);
+        const std::string& away = calibration::valueOf(calibration::collectColor6, "collectColor6");
+        const bool dialerVisible = detect_color_at_pixel2(x, y, away, calibration::collectColor5);
         countCheck();
+        pointLookedAt(StoredPoint::Marker, dialerVisible, x, y, away);
         if (dialerVisible) {
             platform::window().log("Dialer Visible", "success");
             buttonStep();
@@ -314,8 +316,9 @@ void buttonStep(bool logBeforeMove, Step markerStepBack) {
     NestingLevel level;
     const int x = calibration::wholeNumber(calibration::targetX4, "targetX4");
     const int y = calibration::wholeNumber(calibration::targetY4, "targetY4");
-    const bool shows = detect_color_at_pixel3(
-        x, y, calibration::valueOf(calibration::collectColor8, "collectColor8"), calibration::collectColor7);
+    const std::string& away = calibration::valueOf(calibration::collectColor8, "collectColor8");
+    const bool shows = detect_color_at_pixel3(x, y, away, calibration::collectColor7);
+    pointLookedAt(StoredPoint::Button, shows, x, y, away);
     if (shows && pressesReach(x, y)) {
         platform::window().minimise();
         pause(0.2);

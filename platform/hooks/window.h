@@ -32,6 +32,10 @@ public:
     virtual void restore() = 0;
     virtual void keepOnTop() = 0;
     virtual WindowPlacement placement() = 0;
+    // Says in the status what keeps the program from helping, in place of the status last set
+    // (an empty text: nothing does, and that status shows again), and whether the window asks
+    // for attention the desktop's way, without showing itself or taking the keyboard.
+    virtual void showTrouble(const std::string& status, bool askingForAttention) = 0;
 };
 
 }  // namespace platform

@@ -104,6 +104,46 @@ Rgb Win32Screen::readPixel(int x, int y) {
     return Rgb{bits_[2], bits_[1], bits_[0]};
 }
 
+Capture Win32Screen::capture(const ScreenArea& wanted) {
+    Capture shot;
+    shot.area = overlap(wanted, virtualScreen());
+    if (shot.area.width == 0) return shot;
+    ScreenDc screen;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = shot.area.width;
+    info.bmiHeader.biHeight = -shot.area.height;  // top-down: row 0 first
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen.dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (bitmap == nullptr) throw std::runtime_error(lastError("CreateDIBSection for a capture"));
+    HDC memory = CreateCompatibleDC(screen.dc);
+    if (memory == nullptr) {
+        DeleteObject(bitmap);
+        throw std::runtime_error(lastError("CreateCompatibleDC for a capture"));
+    }
+    HGDIOBJ previous = SelectObject(memory, bitmap);
+    const BOOL copied = BitBlt(memory, 0, 0, shot.area.width, shot.area.height, screen.dc, shot.area.left,
+                               shot.area.top, SRCCOPY);
+    const std::string failure = copied ? "" : lastError("BitBlt of a capture at " + pointText(shot.area.left, shot.area.top));
+    GdiFlush();
+    if (copied) {
+        const auto* pixel = static_cast<const std::uint8_t*>(bits);
+        shot.pixels.resize(static_cast<std::size_t>(shot.area.width) * static_cast<std::size_t>(shot.area.height));
+        for (Rgb& colour : shot.pixels) {  // blue, green, red, unused
+            colour = Rgb{pixel[2], pixel[1], pixel[0]};
+            pixel += 4;
+        }
+    }
+    SelectObject(memory, previous);
+    DeleteDC(memory);
+    DeleteObject(bitmap);
+    if (!copied) throw DesktopNotShown(failure);
+    return shot;
+}
+
 bool Win32Screen::showsTheUsersDesktop() {
     std::optional<std::wstring> input;
     if (HDESK desktop = OpenInputDesktop(0, FALSE, DESKTOP_READOBJECTS); desktop != nullptr) {

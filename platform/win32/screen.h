@@ -37,6 +37,9 @@ public:
     Rgb nextPixel(int x, int y) override;
     // On a monitor: the virtual screen's rectangle also holds the gaps between monitors.
     bool shows(int x, int y) override;
+    // A BitBlt of the part asked for into a top-down 32-bit DIB section of its size, made for
+    // that capture alone.
+    Capture capture(const ScreenArea& wanted) override;
     // isTheUsersDesktop for the input desktop, this thread's desktop and this session now.
     bool showsTheUsersDesktop() override;
 

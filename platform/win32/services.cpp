@@ -1,6 +1,7 @@
 #include "platform/win32/services.h"
 
 #include "platform/std_services.h"
+#include "platform/win32/attention.h"
 #include "platform/win32/input.h"
 #include "platform/win32/mouse_listener.h"
 #include "platform/win32/processes.h"
@@ -21,9 +22,10 @@ Services services() {
     static auto* output = new StdOutput;
     static auto* files = new Win32Files;
     static auto* threads = new Win32Threads;
+    static auto* attention = new Win32Attention;
     return {.screen = screen, .input = input, .mouseListener = listener, .processes = processes,
             .clock = clock, .output = output, .files = files, .threads = threads,
-            .executableFileName = "Clerivo.exe"};
+            .attention = attention, .executableFileName = "Clerivo.exe"};
 }
 
 void setAppUserModelId(const wchar_t* id) { (void)SetCurrentProcessExplicitAppUserModelID(id); }

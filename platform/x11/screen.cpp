@@ -59,6 +59,17 @@ RROutput primaryOutput(Display* display, Window root, XRRScreenResources* resour
     return 0;
 }
 
+// A pixel of an image in the screen's format, or false when the format has no colour masks.
+bool colourOf(const XImage& image, unsigned long pixel, Rgb& colour) {
+    return channel(pixel, image.red_mask, colour.r) && channel(pixel, image.green_mask, colour.g) &&
+           channel(pixel, image.blue_mask, colour.b);
+}
+
+[[noreturn]] void failOnFormat(const std::string& call, const XImage& image) {
+    throw std::runtime_error(call + ": unsupported screen format, depth " + std::to_string(image.depth) +
+                             " without colour masks");
+}
+
 }  // namespace
 
 double refreshRate(Display* display) {
@@ -91,6 +102,29 @@ double refreshRate(Display* display) {
     return 0;
 }
 
+Capture X11Screen::capture(const ScreenArea& wanted) {
+    Display* display = threadConnection();
+    Capture shot;
+    shot.area = overlap(wanted, rootArea(display));
+    if (shot.area.width == 0) return shot;
+    const std::string call = "XGetImage of " + std::to_string(shot.area.width) + "x" + std::to_string(shot.area.height) +
+                             " at " + pointText(shot.area.left, shot.area.top);
+    ErrorTrap trap(display);
+    std::unique_ptr<XImage, ImageRelease> image(XGetImage(display, DefaultRootWindow(display), shot.area.left,
+                                                          shot.area.top, static_cast<unsigned>(shot.area.width),
+                                                          static_cast<unsigned>(shot.area.height), AllPlanes, ZPixmap));
+    trap.check(call);
+    if (!image) throw std::runtime_error(call + " returned no image");
+    shot.pixels.resize(static_cast<std::size_t>(shot.area.width) * static_cast<std::size_t>(shot.area.height));
+    std::size_t i = 0;
+    for (int row = 0; row < shot.area.height; ++row) {
+        for (int column = 0; column < shot.area.width; ++column) {
+            if (!colourOf(*image, XGetPixel(image.get(), column, row), shot.pixels[i++])) failOnFormat(call, *image);
+        }
+    }
+    return shot;
+}
+
 Rgb X11Screen::readPixel(int x, int y) {
     Display* display = threadConnection();
     const std::string call = "XGetImage at " + pointText(x, y);
@@ -103,13 +137,8 @@ Rgb X11Screen::readPixel(int x, int y) {
         trap.check(call);
         throw std::runtime_error(call + " returned no image");
     }
-    const unsigned long pixel = XGetPixel(image.get(), 0, 0);
     Rgb colour;
-    if (!channel(pixel, image->red_mask, colour.r) || !channel(pixel, image->green_mask, colour.g) ||
-        !channel(pixel, image->blue_mask, colour.b)) {
-        throw std::runtime_error(call + ": unsupported screen format, depth " + std::to_string(image->depth) +
-                                 " without colour masks");
-    }
+    if (!colourOf(*image, XGetPixel(image.get(), 0, 0), colour)) failOnFormat(call, *image);
     return colour;
 }
 

@@ -17,6 +17,8 @@ public:
     Rgb nextPixel(int x, int y) override;
     // Within the root window (the server keeps the pointer on its monitors).
     bool shows(int x, int y) override;
+    // One XGetImage of the part of the root window asked for.
+    Capture capture(const ScreenArea& wanted) override;
 
 private:
     FramePacer pacer_;

@@ -3,6 +3,7 @@
 #include "platform/posix/processes.h"
 #include "platform/posix/system.h"
 #include "platform/std_services.h"
+#include "platform/x11/attention.h"
 #include "platform/x11/connection.h"
 #include "platform/x11/input.h"
 #include "platform/x11/mouse_listener.h"
@@ -21,9 +22,10 @@ Services services() {
     static auto* output = new StdOutput;
     static auto* files = new posix::PosixFiles;
     static auto* threads = new posix::PosixThreads;
+    static auto* attention = new X11Attention;
     return {.screen = screen, .input = input, .mouseListener = listener, .processes = processes,
             .clock = clock, .output = output, .files = files, .threads = threads,
-            .executableFileName = "Clerivo"};
+            .attention = attention, .executableFileName = "Clerivo"};
 }
 
 }  // namespace platform::x11

@@ -85,6 +85,40 @@ class DamagedFilesTest(EndToEndTest):
                 os.kill(restarted[0], signal.SIGKILL)
                 os.waitpid(restarted[0], 0)
 
+    def test_monitoring_stopped_is_said_where_it_looks_and_the_window_asks_for_attention_until_opened(self):
+        self.write_finished_file(replaced("targetX3", "abc"))
+        process, output = self.start_program()
+        _, line = output.wait_for(lambda l: l.startswith("Monitoring stopped: "), PATIENCE, "the line on standard output")
+        self.assertEqual(line, 'Monitoring stopped: targetX3 is not a whole number: "abc". '
+                               'Press "Reset Coordinates" to set up again.')
+        with open(os.path.join(self.data_dir, "ClerivoStartErrors.log")) as f:
+            self.assertIn(" " + line + "\n", f.read())
+        window = self.window_id()
+        self.wait_until(lambda: self.asks_for_attention(window), "the request for attention")
+        # Asked without showing itself or taking the keyboard.
+        self.assertEqual(self.window_state(window), "Iconic")
+        self.assertNotRegex(self.keyboard_window(), "^Clerivo - ")
+
+        # The agent opens the window: the request ends; the status says it in the error
+        # colour, and the picture is the one of a start, not the watching one.
+        self.bring_back(window)
+        self.wait_until(lambda: not self.asks_for_attention(window), "the request to end")
+        self.assertIn(ERROR_COLOUR, self.status_pixels(window))
+        self.assertNotIn((0x89, 0xdc, 0xeb), self.status_pixels(window), "INITIALIZING")
+        stopped_panel = self.panel_pixels(window)
+        self.assertIsNone(process.poll())
+
+        # What a watching instance shows, for comparison; nothing asks for attention there.
+        self.write_finished_file(NEVER_MATCHING)
+        watching, watching_output = self.start_program()
+        self.assertEqual(process.wait(timeout=PATIENCE), -signal.SIGKILL)
+        watching_output.wait_for(lambda l: l == "checking color too", PATIENCE, "the watch")
+        window = self.window_id()
+        self.bring_back(window)
+        self.assertNotEqual(self.panel_pixels(window), stopped_panel)
+        self.assertNotIn(ERROR_COLOUR, self.status_pixels(window))
+        self.assertFalse(self.asks_for_attention(window))
+
     def test_a_pipe_or_a_device_in_a_files_place_neither_holds_the_start_nor_fills_the_memory(self):
         statistics = os.path.join(self.data_dir, "ClerivoStatistics.tmp")
         finished = os.path.join(self.data_dir, "ClerivoCoordinates.tmp")

@@ -449,6 +449,26 @@ class EndToEndTest(unittest.TestCase):
         # Drawn, and long enough on screen for "Reset Coordinates" to take a press.
         time.sleep(1.2)
 
+    def asks_for_attention(self, window):
+        """Whether the window asks for attention both ways that taskbars and docks read: the
+        window manager keeps _NET_WM_STATE_DEMANDS_ATTENTION in its state, and its WM_HINTS
+        carry the urgency hint."""
+        state = self.x("xprop", "-id", window, "_NET_WM_STATE")
+        hints = self.x("xprop", "-id", window, "WM_HINTS")
+        demands, urgent = "_NET_WM_STATE_DEMANDS_ATTENTION" in state, "urgency" in hints
+        self.assertEqual(demands, urgent, f"one of the two signs alone: {state!r} {hints!r}")
+        return demands
+
+    def status_pixels(self, window):
+        """The status box at the top of the right column."""
+        x, y, _, _ = self.client_geometry(window)
+        return self.pixels(x + 1000 - 260, y + 10, 250, 60)
+
+    def panel_pixels(self, window):
+        """The image panel under the status box."""
+        x, y, _, _ = self.client_geometry(window)
+        return self.pixels(x + 1000 - 260, y + 90, 250, 420)
+
     def console_pixels(self, window):
         """The upper part of the console, where the first lines are."""
         x, y, _, _ = self.client_geometry(window)

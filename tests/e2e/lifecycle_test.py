@@ -89,7 +89,10 @@ class LifecycleTest(EndToEndTest):
         output.wait_for(lambda line: line == "found", PATIENCE, "the coordinate check")
         time.sleep(1.5)
         self.assertIsNone(process.poll())
-        self.assertEqual(output.texts()[-1], "found")  # no values, no watch
+        # No values and no watch: what stopped it follows at once, for whoever reads the output.
+        self.assertEqual(output.texts()[-2:], ["found", 'Monitoring stopped: line 2 of ClerivoCoordinates.tmp is not '
+                                                        'one key=value entry: "". Press "Reset Coordinates" to set up '
+                                                        'again.'])
         window = self.window_id()
         self.bring_back(window)
         self.assertIn((0xf3, 0x8b, 0xa8), self.console_pixels(window), "the error line in its colour")

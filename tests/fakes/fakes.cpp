@@ -11,6 +11,8 @@
 #include "app/monitor.h"
 #include "environment.h"
 #include "calibration/store.h"
+#include "watch/attention.h"
+#include "watch/stale_setup.h"
 
 #if defined(CLERIVO_PLATFORM_X11)
 #include "platform/posix/system.h"
@@ -71,6 +73,16 @@ bool FakeScreen::shows(int x, int y) { return area.holds(x, y); }
 platform::Rgb FakeScreen::pixelAt(int x, int y) const {
     platform::requireOnScreen(x, y, area);
     return pixels_[y * kWidth + x];
+}
+
+platform::Capture FakeScreen::capture(const platform::ScreenArea& wanted) {
+    ++captures;
+    platform::Capture shot;
+    shot.area = platform::overlap(wanted, area);
+    for (int y = shot.area.top; y < shot.area.top + shot.area.height; ++y) {
+        for (int x = shot.area.left; x < shot.area.left + shot.area.width; ++x) shot.pixels.push_back(pixelAt(x, y));
+    }
+    return shot;
 }
 
 bool FakeScreen::showsTheUsersDesktop() {
@@ -253,6 +265,10 @@ FakeServicesTest::FakeServicesTest() {
     }
     screen.frameClock = &clock;
     input.clock = &clock;
+    // No trouble left over from another test: a start by a person hands on none.
+    watch::takeHandedOnTroubles({});
+    watch::forgetSurroundings();
+    recorder.events.clear();
 }
 
 FakeServicesTest::~FakeServicesTest() {

@@ -44,6 +44,9 @@ public:
     void restore() override { r_.add("restore"); }
     void keepOnTop() override { r_.add("on top"); }
     platform::WindowPlacement placement() override { return placed; }
+    void showTrouble(const std::string& status, bool asking) override {
+        r_.add("trouble " + (status.empty() ? std::string("none") : status) + (asking ? " asking" : " quiet"));
+    }
     platform::WindowPlacement placed;  // what placement() answers
 
 private:
@@ -65,12 +68,14 @@ public:
     platform::Rgb readPixel(int x, int y) override;
     platform::Rgb nextPixel(int x, int y) override;
     bool shows(int x, int y) override;  // whether area holds it
+    platform::Capture capture(const platform::ScreenArea& wanted) override;
 
     bool showsTheUsersDesktop() override;
 
     platform::ScreenArea area{0, 0, kWidth, kHeight};  // what the screen holds now
     int hiddenDesktopLooks = 0;  // how many looks from now on find the user's desktop not shown
     int nextPixels = 0;          // how many nextPixel calls came
+    int captures = 0;            // how many captures came
     FakeClock* frameClock = nullptr;
     std::function<void(FakeScreen&, int readNumber)> beforeNextPixel;
     std::string nextPixelError;  // when set, nextPixel throws it

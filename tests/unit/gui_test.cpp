@@ -9,6 +9,8 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
+#include <algorithm>
 #include <thread>
 
 #include "fakes.h"
@@ -148,6 +150,53 @@ TEST_F(GuiTest, LinesLoggedWhileMinimisedAppearInOrderWithTheirTimeWhenTheWindow
     later.join();
     window.restore();
     EXPECT_TRUE(text().endsWith("] three\n"));
+}
+
+// What the desktop was asked: "asking" or "ending", for the window's native id.
+class RecordingAttention : public platform::Attention {
+public:
+    void demand(std::uintptr_t window, bool asking) override {
+        asked.push_back((asking ? "asking " : "ending ") + std::to_string(window));
+    }
+    std::vector<std::string> asked;
+};
+
+TEST_F(GuiTest, ATroubleShowsInTheStatusInPlaceOfTheOneSetAndItsRequestGoesToTheDesktop) {
+    RecordingAttention attention;
+    platform::Services services = platform::installed();
+    services.attention = &attention;
+    platform::install(services);
+    root.show();
+    ui::QtWindow window(*gui);
+    int opened = 0;
+    window.whenOpened([&] { ++opened; });
+    auto* status = root.findChild<QLabel*>("status_label");
+    const std::string id = std::to_string(root.windowHandle()->winId());
+
+    window.update_status("MONITORING", "#89dceb");
+    window.showTrouble("SETUP OUT OF DATE", true);
+    EXPECT_EQ(attention.asked, std::vector<std::string>{"asking " + id});
+    EXPECT_EQ(status->text(), QString::fromUtf8("\u25CF SETUP OUT OF DATE"));
+    EXPECT_EQ(status->palette().color(QPalette::WindowText), QColor("#f38ba8"));
+    window.update_status("CUSTOMIZING", "#89dceb");  // kept, not shown while the trouble holds
+    EXPECT_EQ(status->text(), QString::fromUtf8("\u25CF SETUP OUT OF DATE"));
+    // Asked again after a change of the window's state, which may have dropped it.
+    window.minimise();
+    EXPECT_GT(attention.asked.size(), 1u);
+    EXPECT_EQ(std::count(attention.asked.begin(), attention.asked.end(), "asking " + id),
+              static_cast<long>(attention.asked.size()));
+
+    const int openedBefore = opened;  // a platform that activates a window as it shows it counts that too
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(&root, &activate);
+    EXPECT_EQ(opened, openedBefore + 1);
+    window.showTrouble("SETUP OUT OF DATE", false);
+    window.showTrouble("", false);
+    EXPECT_EQ(status->text(), QString::fromUtf8("\u25CF CUSTOMIZING"));
+    EXPECT_EQ(attention.asked.back(), "ending " + id);
+    const std::size_t told = attention.asked.size();
+    window.restore();
+    EXPECT_EQ(attention.asked.size(), told) << "nothing asked while nothing holds";
 }
 
 }  // namespace

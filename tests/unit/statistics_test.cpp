@@ -136,11 +136,15 @@ TEST_F(StatisticsTest, AWriteThatFailsIsSaidOnceForEachReason) {
         },
     };
     std::vector<std::string> reasons;
+    std::vector<std::string> attention;  // what the window was told of the trouble, "-" for nothing
     for (const auto& step : steps) {
         recorder.events.clear();
         step();
         count(1, 0);
         watch::saveStatistics();
+        const auto told = recorder.only("trouble ");
+        attention.push_back(told.empty() ? "-" : told.back());
+        std::erase_if(recorder.events, [](const std::string& e) { return e.rfind("trouble ", 0) == 0; });
         const std::string prefix = "out Statistics cannot be saved: ";
         if (recorder.events.empty()) {
             reasons.push_back("");
@@ -157,6 +161,9 @@ TEST_F(StatisticsTest, AWriteThatFailsIsSaidOnceForEachReason) {
     EXPECT_NE(reasons[2], "");
     EXPECT_NE(reasons[2], reasons[0]);
     EXPECT_EQ(reasons, (std::vector<std::string>{reasons[0], "", reasons[2], reasons[0], "", reasons[0]}));
+    // Counts that cannot be saved ask for attention until a write succeeds.
+    const std::string asking = "trouble COUNTS NOT SAVED asking";
+    EXPECT_EQ(attention, (std::vector<std::string>{asking, "-", "-", "-", "trouble none quiet", asking}));
     // The minute's write says nothing new either.
     recorder.events.clear();
     clock.pass(60);
@@ -273,8 +280,10 @@ TEST_F(StatisticsTest, ALockHeldByAnotherInstanceDelaysTheCountsAndLosesNone) {
         std::thread([] { watch::saveStatistics(); }).join();
     });
     EXPECT_TRUE(held);
-    ASSERT_EQ(recorder.events.size(), 2u);
-    EXPECT_EQ(recorder.events[0], "out Statistics cannot be saved: cannot lock " +
+    // The window asks for attention until a write succeeds.
+    ASSERT_EQ(recorder.events.size(), 3u);
+    EXPECT_EQ(recorder.events[0], "trouble COUNTS NOT SAVED asking");
+    EXPECT_EQ(recorder.events[1], "out Statistics cannot be saved: cannot lock " +
                                       (dataDir() / "ClerivoStatistics.lock").string() +
                                       ": another instance held it for more than 2 s");
     EXPECT_FALSE(std::filesystem::exists(file()));

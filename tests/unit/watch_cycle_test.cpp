@@ -75,15 +75,20 @@ TEST_F(WatchCycleTest, EveryLevelStillRestartsInTurnAndEachRestartAfterOneThatCa
     script([](int) { return std::pair{false, true}; }, 3);
     runUntilRestart();
     auto firstEnd = std::find(recorder.events.begin(), recorder.events.end(), "log[warning] Restarting viewer");
-    const Lines start{"start self Clerivo handing on window=minimised failed=0", "wait for the new instance"};
+    // The marker has gone unmatched since the first read, and the restart hands on for how long.
+    const auto start = [](const char* unmatched) {
+        return Lines{std::string("start self Clerivo handing on window=minimised failed=0 troubles=0/0 unmatched=") +
+                         unmatched + "/-1 searched=-1/-1",
+                     "wait for the new instance"};
+    };
     auto waited = [](const char* seconds) {
         return Lines{std::string("log[warning] Restart came back (it ended with exit status 0); waiting ") + seconds +
                          " s before the next",
                      std::string("sleep ") + seconds};
     };
     EXPECT_EQ(Lines(firstEnd, recorder.events.end()),
-              concat({{"log[warning] Restarting viewer"}, start, {"log[warning] Restarting viewer"}, waited("1"),
-                      start, {"log[warning] Restarting viewer"}, waited("2"), start}));
+              concat({{"log[warning] Restarting viewer"}, start("0"), {"log[warning] Restarting viewer"}, waited("1"),
+                      start("1"), {"log[warning] Restarting viewer"}, waited("2"), start("3")}));
 }
 
 TEST_F(WatchCycleTest, MarkerNeverMatchingAlternatesTheMarkerStepsWithoutPause) {

@@ -8,8 +8,9 @@ namespace {
 using fakes::Lines;
 
 const char* const kWhatToDo =
-    "), where Clerivo sees and clicks only windows that run under XWayland. Log in to an X11 session, or run the "
-    "browser under XWayland (for Chromium: --ozone-platform=x11).";
+    "), where Clerivo sees and clicks only windows that run under XWayland, and browsers run natively under Wayland "
+    "by default: start Chromium with --ozone-platform=x11 and Firefox with MOZ_ENABLE_WAYLAND=0 in its environment, "
+    "so that they run under XWayland, or log in to an X11 session.";
 
 TEST(WaylandSession, TheAdviceNamesTheWaylandSessionOnlyWhereThereIsOne) {
     struct Case {
@@ -47,7 +48,7 @@ TEST_F(WaylandWarningTest, OneLineOnStandardErrorAndTheSameAdviceAsAConsoleWarni
     app::warnOfWaylandSession("wayland", nullptr);
     const std::string advice = std::string("This is a Wayland session (XDG_SESSION_TYPE=wayland") + kWhatToDo;
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Clerivo: " + advice + "\n");
-    EXPECT_EQ(recorder.events, (Lines{"log[warning] " + advice}));
+    EXPECT_EQ(recorder.events, (Lines{"log[warning] " + advice, "trouble WAYLAND SESSION asking"}));
 }
 
 TEST_F(WaylandWarningTest, AnX11SessionHearsNothing) {

@@ -136,6 +136,29 @@ TEST(Win32Screen, EachReadGivesThePixelAsTheScreenShowsItThen) {
     }
 }
 
+// A capture holds what single reads give, rows from the top, and only the part of the
+// rectangle on the virtual screen.
+TEST(Win32Screen, ACaptureShowsWhatReadsShowAndOnlyThePartOnTheScreen) {
+    platform::win32::Win32Screen screen;
+    ColourWindow blue(RGB(30, 144, 255), 300, 200, 200, 120);
+    ColourWindow green(RGB(22, 163, 74), 300, 200, 100, 60);  // its top-left quarter
+    const platform::Capture shot = screen.capture({280, 190, 240, 140});
+    ASSERT_EQ(shot.pixels.size(), 240u * 140u);
+    EXPECT_EQ(shot.at(310, 210), (platform::Rgb{22, 163, 74}));
+    EXPECT_EQ(shot.at(480, 300), (platform::Rgb{30, 144, 255}));
+    for (int y = shot.area.top; y < shot.area.top + shot.area.height; y += 7) {
+        for (int x = shot.area.left; x < shot.area.left + shot.area.width; x += 9) {
+            ASSERT_EQ(shot.at(x, y), screen.readPixel(x, y)) << platform::pointText(x, y);
+        }
+    }
+    const platform::ScreenArea area = platform::win32::virtualScreen();
+    const platform::Capture corner =
+        screen.capture({area.left + area.width - 10, area.top + area.height - 5, 30, 30});
+    EXPECT_EQ(corner.area.width, 10);
+    EXPECT_EQ(corner.area.height, 5);
+    EXPECT_EQ(corner.pixels.size(), 50u);
+}
+
 // Where the desktop has a monitor left of the primary, its pixels are at negative x.
 TEST(Win32Screen, TheDesktopOfAnUnlockedSessionIsTheUsers) {
     // Wine has no lock screen or secure desktop to switch to: only the desktop as the user

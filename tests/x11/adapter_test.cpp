@@ -37,6 +37,7 @@
 
 #include "platform/posix/processes.h"
 #include "platform/sdl/audio.h"
+#include "platform/x11/attention.h"
 #include "platform/x11/connection.h"
 #include "platform/x11/input.h"
 #include "platform/x11/mouse_listener.h"
@@ -70,6 +71,21 @@ bool eventually(Condition condition) {
         std::this_thread::sleep_for(20ms);
     }
     return true;
+}
+
+// Whether the window manager lists the window among its clients.
+bool listedByTheWindowManager(Display* display, Window window) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(display, DefaultRootWindow(display), XInternAtom(display, "_NET_CLIENT_LIST", False), 0, 1024,
+                       False, XA_WINDOW, &type, &format, &count, &after, &data);
+    const auto* windows = reinterpret_cast<const unsigned long*>(data);
+    const bool listed = data != nullptr && std::find(windows, windows + count, window) != windows + count;
+    if (data != nullptr) XFree(data);
+    return listed;
 }
 
 // A plain X window of one colour, mapped and placed where the window manager put it.
@@ -141,20 +157,7 @@ public:
     }
 
 private:
-    // Whether the window manager lists the window among its clients.
-    bool managed() {
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0;
-        unsigned long after = 0;
-        unsigned char* data = nullptr;
-        XGetWindowProperty(display_, DefaultRootWindow(display_), XInternAtom(display_, "_NET_CLIENT_LIST", False), 0,
-                           1024, False, XA_WINDOW, &type, &format, &count, &after, &data);
-        const auto* windows = reinterpret_cast<const unsigned long*>(data);
-        const bool listed = data != nullptr && std::find(windows, windows + count, window_) != windows + count;
-        if (data != nullptr) XFree(data);
-        return listed;
-    }
+    bool managed() { return listedByTheWindowManager(display_, window_); }
 
     Display* display_;
     Window window_;
@@ -229,6 +232,32 @@ TEST_F(X11AdapterTest, PointsOutsideTheScreenAreErrorsThatNameThePointAndTheScre
     ColourWindow blue(0x1e90ff, 60, 60);
     EXPECT_EQ(screen.readPixel(blue.centreX(), blue.centreY()), (platform::Rgb{30, 144, 255}));
     EXPECT_EQ(screen.readPixel(width - 1, height - 1), screen.nextPixel(width - 1, height - 1));
+}
+
+// A capture holds what single reads give at each of its points, and only the part of the
+// rectangle that lies on the screen.
+TEST_F(X11AdapterTest, ACaptureShowsWhatReadsShowAndOnlyThePartOnTheScreen) {
+    ColourWindow green(0x16a34a, 120, 80, 0, std::pair{40, 30});
+    platform::x11::X11Screen screen;
+    Display* display = platform::x11::threadConnection();
+    const int width = DisplayWidth(display, DefaultScreen(display));
+    const int height = DisplayHeight(display, DefaultScreen(display));
+    const platform::Capture shot = screen.capture({green.centreX() - 100, green.centreY() - 60, 200, 120});
+    ASSERT_EQ(shot.pixels.size(), 200u * 120u);
+    for (int y = shot.area.top; y < shot.area.top + shot.area.height; y += 7) {
+        for (int x = shot.area.left; x < shot.area.left + shot.area.width; x += 9) {
+            ASSERT_EQ(shot.at(x, y), screen.readPixel(x, y)) << platform::pointText(x, y);
+        }
+    }
+    EXPECT_EQ(shot.at(green.centreX(), green.centreY()), (platform::Rgb{22, 163, 74}));
+
+    const platform::Capture corner = screen.capture({width - 10, height - 5, 30, 30});
+    EXPECT_EQ(corner.area.left, width - 10);
+    EXPECT_EQ(corner.area.width, 10);
+    EXPECT_EQ(corner.area.height, 5);
+    EXPECT_EQ(corner.pixels.size(), 50u);
+    EXPECT_EQ(corner.at(width - 1, height - 1), screen.readPixel(width - 1, height - 1));
+    EXPECT_EQ(screen.capture({-50, -50, 20, 20}).pixels.size(), 0u) << "nothing of it on the screen";
 }
 
 // An Xvfb of its own with a screen of the given size and depth, and no window manager, so
@@ -687,6 +716,122 @@ TEST_F(X11AdapterTest, TheKeyboardWaitWakesWhenTheActiveWindowChangesAndLeavesNo
     XSync(connection, False);
     XEvent event;
     EXPECT_FALSE(XCheckWindowEvent(connection, DefaultRootWindow(connection), PropertyChangeMask, &event));
+}
+
+// The atoms in a window's _NET_WM_STATE.
+std::vector<Atom> netWmState(Display* display, Window window) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM, &type,
+                       &format, &count, &after, &data);
+    std::vector<Atom> atoms;
+    if (data != nullptr) {
+        const auto* held = reinterpret_cast<const unsigned long*>(data);
+        atoms.assign(held, held + count);
+        XFree(data);
+    }
+    return atoms;
+}
+
+struct AttentionMarks {
+    bool demandsAttention = false;  // _NET_WM_STATE_DEMANDS_ATTENTION, as the window manager keeps it
+    bool urgent = false;            // the urgency hint in WM_HINTS
+    friend bool operator==(const AttentionMarks&, const AttentionMarks&) = default;
+};
+
+AttentionMarks attentionMarks(Display* display, Window window) {
+    XSync(display, False);
+    const auto state = netWmState(display, window);
+    const Atom demands = XInternAtom(display, "_NET_WM_STATE_DEMANDS_ATTENTION", False);
+    AttentionMarks marks;
+    marks.demandsAttention = std::find(state.begin(), state.end(), demands) != state.end();
+    if (XWMHints* hints = XGetWMHints(display, window)) {
+        marks.urgent = (hints->flags & XUrgencyHint) != 0;
+        XFree(hints);
+    }
+    return marks;
+}
+
+long wmState(Display* display, Window window) {
+    const Atom wmStateAtom = XInternAtom(display, "WM_STATE", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(display, window, wmStateAtom, 0, 2, False, wmStateAtom, &type, &format, &count, &after, &data);
+    const long state = data != nullptr && count > 0 ? static_cast<long>(*reinterpret_cast<unsigned long*>(data)) : -1;
+    if (data != nullptr) XFree(data);
+    return state;
+}
+
+// Taskbars and docks mark a window that asks for attention by either sign; the window itself
+// neither shows nor takes the keyboard, and its other hints stay as the toolkit set them.
+TEST_F(X11AdapterTest, AttentionMarksTheWindowBothWaysWithoutShowingItOrTakingTheKeyboardAndEndsAgain) {
+    enum class Where { Shown, Minimised };
+    for (const Where where : {Where::Shown, Where::Minimised}) {
+        SCOPED_TRACE(where == Where::Shown ? "shown, not active" : "minimised");
+        ColourWindow notes(0xf0f0f0, 200, 120, 0, std::pair{600, 100});
+        ColourWindow ours(0x1e1e2e, 200, 120, 0, std::pair{100, 400});
+        XWMHints input{};
+        input.flags = InputHint;
+        input.input = True;
+        XSetWMHints(ours.display(), ours.window(), &input);
+        XSync(ours.display(), False);
+        if (where == Where::Minimised) {
+            XIconifyWindow(ours.display(), ours.window(), DefaultScreen(ours.display()));
+            XSync(ours.display(), False);
+            ASSERT_TRUE(eventually([&] { return wmState(ours.display(), ours.window()) == IconicState; }));
+        }
+        run("xdotool windowactivate --sync " + std::to_string(notes.window()));
+        ASSERT_TRUE(eventually([&] { return focusOf(notes.display()) == notes.window(); }));
+
+        platform::x11::X11Attention attention;
+        attention.demand(ours.window(), true);
+        EXPECT_TRUE(eventually([&] {
+            return attentionMarks(ours.display(), ours.window()) == AttentionMarks{true, true};
+        })) << "asked";
+        std::this_thread::sleep_for(200ms);  // time for the window manager to act on it, were it to
+        EXPECT_EQ(focusOf(notes.display()), notes.window()) << "the request took the keyboard";
+        if (where == Where::Minimised) EXPECT_EQ(wmState(ours.display(), ours.window()), IconicState) << "shown";
+        XWMHints* hints = XGetWMHints(ours.display(), ours.window());
+        ASSERT_NE(hints, nullptr);
+        EXPECT_TRUE((hints->flags & InputHint) != 0 && hints->input == True) << "the toolkit's hints were lost";
+        XFree(hints);
+
+        attention.demand(ours.window(), false);
+        EXPECT_TRUE(eventually([&] {
+            return attentionMarks(ours.display(), ours.window()) == AttentionMarks{false, false};
+        })) << "ended";
+    }
+}
+
+// A request made just before the window manager took the window (the program's window asks
+// at once after a restart) is in its state once it has taken it.
+TEST_F(X11AdapterTest, AttentionAskedBeforeTheWindowManagerTookTheWindowHoldsOnceItIsManaged) {
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 100, 400, 200, 120, 0, 0, 0);
+    // Shown without taking the keyboard, as the program's window is: a window that takes it
+    // has the window manager's attention already, which ends the request.
+    const unsigned long never = 0;
+    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_USER_TIME", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(&never), 1);
+    XSync(display, False);
+    platform::x11::X11Attention().demand(window, true);
+    XMapWindow(display, window);
+    XSync(display, False);
+    EXPECT_TRUE(eventually([&] { return wmState(display, window) == NormalState; })) << "never managed";
+    EXPECT_TRUE(eventually([&] { return attentionMarks(display, window) == AttentionMarks{true, true}; }))
+        << "state " << attentionMarks(display, window).demandsAttention << " urgent "
+        << attentionMarks(display, window).urgent;
+    XDestroyWindow(display, window);
+    XSync(display, False);
+    EXPECT_TRUE(eventually([&] { return !listedByTheWindowManager(display, window); }));
+    XCloseDisplay(display);
 }
 
 TEST_F(X11AdapterTest, EscapeReachesTheFocusedWindow) {
