@@ -88,9 +88,13 @@ class WaylandSessionTest(EndToEndTest):
                 self.assertIsNone(process.poll())
                 told = [line for line in self.errors.texts() if line.startswith("Clerivo:")]
                 self.assertEqual(len(told), 1, told)
-                for words in (f"Wayland session ({named})", "Log in to an X11 session",
-                              "run the browser under XWayland", "--ozone-platform=x11"):
+                for words in (f"Wayland session ({named})", "browsers run natively under Wayland by default",
+                              "start Chromium with --ozone-platform=x11", "Firefox with MOZ_ENABLE_WAYLAND=0",
+                              "log in to an X11 session"):
                     self.assertIn(words, told[0])
+                # Clerivo cannot help there: its window asks for attention, the desktop's way.
+                window = self.window_id()
+                self.wait_until(lambda: self.asks_for_attention(window), "the request for attention")
                 os.kill(process.pid, signal.SIGKILL)
                 process.wait()
 
