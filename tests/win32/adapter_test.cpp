@@ -632,6 +632,7 @@ int listenMode() {
 int sweepMode(const char* argv0) {
     // The coordinate check after the sweep ends at once on a malformed file.
     platform::StdOutput output;
+    platform::SteadyClock clock;
     platform::win32::Win32Processes processes;
     platform::win32::Win32Screen screen;
     fakes::Recorder recorder;
@@ -641,6 +642,7 @@ int sweepMode(const char* argv0) {
     services.processes = &processes;
     services.screen = &screen;
     services.output = &output;
+    services.clock = &clock;
     services.files = &fakes::hostFiles();
     services.window = &window;
     services.restart = &restart;
