@@ -36,28 +36,13 @@ void log(const std::string& message, const std::string& tag) { platform::window(
 void pause(double seconds) { platform::clock().sleep(seconds); }
 
 // How many frames in a row must show the same colour for the spot to have settled (half a
-// second at 60 Hz), and how long it reads frames for that at most, in seconds: with the
-// pointer's pass over the spot, a second past the dismissal's pause. A page may repaint the
-// spot a while after the pointer left it: Wine, for one, tells a window that the pointer left
-// it only at a timer that runs every 0.4 s.
+// second at 60 Hz), and how long it reads frames for that at most, in seconds: each of the
+// two reads after the dismissal's pause (the hover look, the pointer resting on the spot; the
+// away colour, the pointer gone) ends within a second of the pointer's arrival. A page may
+// repaint the spot a while after the pointer left it: Wine, for one, tells a window that the
+// pointer left it only at a timer that runs every 0.4 s.
 constexpr int kSettledFrames = 30;
 constexpr double kSettleBoundSeconds = 0.8;
-
-// Moves the pointer off the spot and closes whatever the right-click opened there, so
-// that the away colour can be read. A browser keeps painting the spot's hover look after its
-// menu has gone until it sees the pointer move over the page and leave it: the pointer passes
-// over the spot once more and goes back, as a hand that moves on does.
-void dismiss(int x, int y) {
-    platform::input().moveTo(1, 1);
-    pause(0.2);
-    platform::input().click(1, 1);
-    pause(0.2);
-    platform::input().pressEscape();
-    pause(1.42);
-    platform::input().moveTo(x, y);
-    pause(0.2);
-    platform::input().moveTo(1, 1);
-}
 
 // A colour read, or none after logging why.
 std::optional<platform::Rgb> readOrSayWhy(const std::function<platform::Rgb()>& read) {
@@ -69,7 +54,7 @@ std::optional<platform::Rgb> readOrSayWhy(const std::function<platform::Rgb()>& 
     }
 }
 
-// The away colour once the page has finished repainting the spot: the same in kSettledFrames
+// The spot's colour once the page has finished repainting it: the same in kSettledFrames
 // frames in a row. A spot that keeps changing gives the last frame read at the bound.
 std::optional<platform::Rgb> settled_color_at_coordinate(int x, int y) {
     const double since = platform::clock().now();
@@ -81,6 +66,27 @@ std::optional<platform::Rgb> settled_color_at_coordinate(int x, int y) {
         last = seen;
         if (same == kSettledFrames || platform::clock().now() - since >= kSettleBoundSeconds) return last;
     }
+}
+
+// Moves the pointer off the spot and closes whatever the right-click opened there, so
+// that the away colour can be read. A browser keeps painting the spot's hover look after its
+// menu has gone until it sees the pointer move over the page and leave it: the pointer passes
+// over the spot once more and goes back, as a hand that moves on does. While it rests there,
+// with the menu gone, the spot shows its hover look and nothing else: that look, once settled,
+// is what it gives (none when the read failed). The right-press's own read may have caught the
+// menu instead, which a browser on a busy PC can draw before the read.
+std::optional<platform::Rgb> dismiss(int x, int y) {
+    platform::input().moveTo(1, 1);
+    pause(0.2);
+    platform::input().click(1, 1);
+    pause(0.2);
+    platform::input().pressEscape();
+    pause(1.42);
+    platform::input().moveTo(x, y);
+    pause(0.2);
+    const auto hoverLook = settled_color_at_coordinate(x, y);
+    platform::input().moveTo(1, 1);
+    return hoverLook;
 }
 
 platform::Listening on_click(const Step& step, int x, int y, platform::MouseButton button, bool pressed) {
@@ -99,7 +105,8 @@ platform::Listening on_click(const Step& step, int x, int y, platform::MouseButt
     } else {
         appendCoordsFile(hoverLines);
     }
-    dismiss(x, y);
+    const auto hoverLook = dismiss(x, y);
+    if (hoverLook && *hoverLook != *hover) correctCoordsEntry({step.hoverKey, colorText(*hoverLook)});
     auto away = settled_color_at_coordinate(x, y);
     if (!away) {
         log("Could not retrieve color.", "info");

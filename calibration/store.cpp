@@ -1,5 +1,6 @@
 #include "calibration/store.h"
 
+#include <algorithm>
 #include <cctype>
 #include <limits>
 #include <stdexcept>
@@ -109,6 +110,16 @@ void startCoordsFile(const std::vector<Entry>& entries) {
 
 void appendCoordsFile(const std::vector<Entry>& entries) {
     storage::writeText(creating_coords_path(), std::ios::app, entryText(entries));
+}
+
+void correctCoordsEntry(const Entry& entry) {
+    const fs::path working = creating_coords_path();
+    auto lines = storage::splitLines(readWhole(working));
+    const std::string start = entry.first + "=";
+    const auto last = std::find_if(lines.rbegin(), lines.rend(), [&](const std::string& line) { return line.starts_with(start); });
+    if (last == lines.rend()) throw std::runtime_error(platform::pathText(working) + " holds no " + entry.first + " line");
+    *last = start + entry.second;
+    storage::writeWholeFile(working, fileText(lines));
 }
 
 void completeCoordsFile() {

@@ -35,6 +35,9 @@ std::filesystem::path completed_coords_path();
 // The store operations; every failure goes to the caller as an exception.
 void startCoordsFile(const std::vector<Entry>& entries);
 void appendCoordsFile(const std::vector<Entry>& entries);
+// Gives the working file's last line of entry's key entry's value, in its place; the file is
+// replaced whole. Throws std::runtime_error when the file holds no line of that key.
+void correctCoordsEntry(const Entry& entry);
 void completeCoordsFile();
 bool coordsFileExists();
 

@@ -1,6 +1,7 @@
 """An agent's day in a real browser on a busy PC: Chromium in a normal window with the sample
 web dialer beside the agent's notes window, everything on two cores that two busy loops keep
-loaded. Guided setups in a row store the dialer's away colours; typing while panels are
+loaded. Guided setups in a row store the dialer's hover and away colours, the hover colours
+those of the page under the resting pointer, not of the menu that the right-click opens; typing while panels are
 double-clicked loses next to no keys to the dialer; the pointer goes back where the agent left
 it after every double-click."""
 
@@ -14,7 +15,7 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "demo"))
 
 import journey  # noqa: E402
-from harness import (BUILD_DIR, BUTTON_AWAY, LOGO, PATIENCE, PROGRAM, EndToEndTest, Output,  # noqa: E402
+from harness import (BUILD_DIR, BUTTON_AWAY, BUTTON_HOVER, LOGO, PATIENCE, PROGRAM, EndToEndTest, Output,  # noqa: E402
                      finished_file)
 
 NOTES_WINDOW = os.path.join(BUILD_DIR, "tests", "notes_window")
@@ -40,7 +41,7 @@ class BrowserDayTest(EndToEndTest):
     def dialer(self, call_ms):
         return journey.WebDialer(self, call_ms=call_ms, window=DIALER_WINDOW, cores=CORES)
 
-    def test_six_setups_in_a_row_store_the_away_colours(self):
+    def test_six_setups_in_a_row_store_the_hover_and_away_colours(self):
         dialer = self.dialer(call_ms=1000)
         finished = os.path.join(self.data_dir, "ClerivoCoordinates.tmp")
         for setup in range(1, 7):
@@ -49,14 +50,16 @@ class BrowserDayTest(EndToEndTest):
                 self.answer_the_setup(output, dialer.logo, dialer.default_button, panel_shown=lambda: (
                     self.colour_at(dialer.default_button) == BUTTON_AWAY))
                 output.wait_for(lambda line: line == "found", PATIENCE, "the finished coordinates")
-                # The points, and the colours each shows with the pointer away. (What the
-                # right-click itself read may be the browser's menu, drawn at the press.)
-                stored = dict(line.split("=") for line in journey.stored_setup(self).splitlines())
-                away = {"targetX3": dialer.logo[0], "targetY3": dialer.logo[1], "collectColor6": LOGO,
-                        "targetX4": dialer.default_button[0], "targetY4": dialer.default_button[1],
-                        "collectColor8": BUTTON_AWAY}
-                self.assertEqual({key: stored[key] for key in away}, {key: str(value) for key, value in away.items()},
-                                 f"setup {setup}")
+                # The points, and the colours each shows with the pointer resting on it (the
+                # logo has no hover look) and with the pointer away, in the setup's order; never
+                # the white of the browser's menu, which on these busy cores it may draw before
+                # the right-press is read.
+                stored = [line.split("=") for line in journey.stored_setup(self).splitlines()]
+                expected = [("targetX3", dialer.logo[0]), ("targetY3", dialer.logo[1]), ("collectColor5", LOGO),
+                            ("collectColor6", LOGO), ("targetX4", dialer.default_button[0]),
+                            ("targetY4", dialer.default_button[1]), ("collectColor7", BUTTON_HOVER),
+                            ("collectColor8", BUTTON_AWAY)]
+                self.assertEqual(stored, [[key, str(value)] for key, value in expected], f"setup {setup}")
             finally:
                 process.kill()
                 process.wait()
