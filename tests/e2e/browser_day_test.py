@@ -117,11 +117,14 @@ class BrowserDayTest(EndToEndTest):
         self.assertGreater(len(expected), 300)
         clicks = sorted(e["t"] for e in dispositions())
         lost = len(expected) - len(received())
-        # Each key that went to the dialer, by the double-click it followed.
+        # Each key that went to the dialer, by the double-click it came with. The first press
+        # activates the dialer's window; a busy page may handle a key typed then before the
+        # second press, which is when it counts the disposition: a key up to a second before a
+        # disposition belongs to it.
         per_click = [0] * len(clicks)
         for key in at_dialer():
-            before = [i for i, t in enumerate(clicks) if t <= key["t"]]
-            self.assertTrue(before, f"a key reached the dialer before any double-click: {key}")
+            before = [i for i, t in enumerate(clicks) if t <= key["t"] + 1000]
+            self.assertTrue(before, f"a key reached the dialer before any double-click: {key}, clicks at {clicks}")
             per_click[before[-1]] += 1
         self.assertLessEqual(max(per_click), 2, f"keys at the dialer by double-click: {per_click}")
         self.assertLessEqual(lost, len(clicks), f"{lost} of {len(expected)} keys lost at {len(clicks)} double-clicks; "
