@@ -83,6 +83,9 @@ void killOldExe(bool minimiseFirst) {
     watch::NestingLevel level;
     if (minimiseFirst) platform::window().minimise();
     kill_old_processes(platform::executableFileName());
+    // The check runs one level below the sweep's, where the sweep once called it, so that the
+    // nesting limit comes after as many watch steps as it always has.
+    watch::NestingLevel sweepsLevel;
     checkCoords();
 }
 
