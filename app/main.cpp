@@ -112,8 +112,8 @@ int main(int argc, char** argv) {
         // What the instance whose restart started this one handed on; taken out of the
         // environment, so that only a restart ever passes it on.
         const std::optional<app::Handover> handedOn =
-            app::parseHandover(qEnvironmentVariable(platform::kHandoverVariable).toStdString());
-        qunsetenv(platform::kHandoverVariable);
+            app::parseHandover(qEnvironmentVariable(app::kHandoverVariable).toStdString());
+        qunsetenv(app::kHandoverVariable);
 
         beforeApplication();
         QApplication application(argc, argv);

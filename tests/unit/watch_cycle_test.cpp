@@ -77,7 +77,7 @@ TEST_F(WatchCycleTest, EveryLevelStillRestartsInTurnAndEachRestartAfterOneThatCa
     auto firstEnd = std::find(recorder.events.begin(), recorder.events.end(), "log[warning] Restarting viewer");
     // The marker has gone unmatched since the first read, and the restart hands on for how long.
     const auto start = [](const char* unmatched) {
-        return Lines{std::string("start self Clerivo handing on window=minimised failed=0 troubles=0/0 unmatched=") +
+        return Lines{std::string("start self Clerivo with CLERIVO_HANDOVER=window=minimised failed=0 troubles=0/0 unmatched=") +
                          unmatched + "/-1 searched=-1/-1",
                      "wait for the new instance"};
     };
@@ -367,7 +367,7 @@ TEST_F(WatchCycleTest, ARefusedReadOrPressWhileTheDesktopIsShownWaitsWithoutARes
     }, 5);
     EXPECT_EQ(runUntilRestart(),
               concat({{"out checking color", "log[success] Dialer Visible", "minimise", "sleep 0.2", "move 40,30",
-                       "sleep 0.2", "refused move 40,30",
+                       "sleep 0.2", "refused double-click 40,30",
                        "log[warning] The desktop is locked or not shown: waiting until it is back", "sleep 0.2",
                        "move 1,1", "sleep 0.2", "out checking color", "log[info] The desktop is back: watching resumes",
                        "log[success] Dialer Visible", "log[warning] Restarting viewer"}}));
