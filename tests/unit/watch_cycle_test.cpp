@@ -548,9 +548,10 @@ TEST_F(WatchCycleTest, OnlyTheExactColourMatches) {
     screen.beforeNextPixel = nullptr;
     screen.nextPixelError.clear();
     screen.set(10, 12, kMarker);
-    EXPECT_TRUE(watch::detect_color_at_pixel2(10, 12, *calibration::collectColor6));
+    watch::CycleState cycle;
+    EXPECT_TRUE(watch::detect_color_at_pixel2(cycle, 10, 12, *calibration::collectColor6));
     calibration::collectColor6 = "(30,144,255)";  // stored without the blanks
-    EXPECT_FALSE(watch::detect_color_at_pixel2(10, 12, *calibration::collectColor6));
+    EXPECT_FALSE(watch::detect_color_at_pixel2(cycle, 10, 12, *calibration::collectColor6));
 }
 
 // The agent hears why watching stopped: once, in the console and on standard output, before
