@@ -6,7 +6,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "calibration/color_text.h"
 #include "calibration/store.h"
 #include "platform/services.h"
 #include "watch/keyboard_follow.h"
@@ -104,17 +103,17 @@ bool madeOnTheUsersDesktop(CycleState& cycle, const std::function<void()>& actio
     }
 }
 
-// The ColorText of the pixel at a screen point, read fresh from the display's next frame.
+// The pixel at a screen point, read fresh from the display's next frame.
 // While the screen does not hold the point (a monitor unplugged, the resolution lowered, a
 // laptop undocked) the watch waits, without a click and without a restart, until it holds it
 // again: saying once which point and the screen's size, and once that watching resumes.
-std::string colourAt(CycleState& cycle, int x, int y, const char* whose) {
+platform::Rgb colourAt(CycleState& cycle, int x, int y, const char* whose) {
     NestingLevel level;
     for (bool waiting = false;; pause(kUnshownPointLookSeconds)) {
         waitForTheUsersDesktop(cycle);
         lookAtTheKeyboard();
         try {
-            const std::string seen = calibration::colorText(platform::screen().nextPixel(x, y));
+            const platform::Rgb seen = platform::screen().nextPixel(x, y);
             cycle.readsRefusedSince.reset();
             sayTheDesktopIsBack(cycle);
             if (waiting) {
@@ -159,11 +158,11 @@ bool waitUntilButtonsUp() {
 // Whether the default button still shows, with the pointer on it (its hover colour) or away
 // from it; while it shows neither, it is looked at again at every frame for a short while.
 bool buttonStillShows(CycleState& cycle, int x, int y) {
-    const std::string& away = calibration::valueOf(calibration::collectColor8, "collectColor8");
-    const std::optional<std::string>& hover = calibration::collectColor7;
+    const std::optional<platform::Rgb>& away = cycle.stored.buttonAway.rgb;
+    const std::optional<platform::Rgb>& hover = cycle.stored.buttonHover;
     const double since = platform::clock().now();
     do {
-        const std::string seen = colourAt(cycle, x, y, kButton);
+        const platform::Rgb seen = colourAt(cycle, x, y, kButton);
         if (seen == away || seen == hover) return true;
     } while (platform::clock().now() - since < kButtonFadeSeconds);
     return false;
@@ -269,14 +268,13 @@ void reportFailure(CycleState& cycle, const std::exception_ptr& failure) {
 void markerStep(CycleState& cycle, const char* line, Step buttonStep, Step otherMarkerStep) {
     NestingLevel level;
     say(line);
-    const int x = calibration::wholeNumber(calibration::targetX3, "targetX3");
-    const int y = calibration::wholeNumber(calibration::targetY3, "targetY3");
+    const auto [x, y] = cycle.stored.marker;
     std::exception_ptr passing;
     try {
-        const std::string& away = calibration::valueOf(calibration::collectColor6, "collectColor6");
-        const bool dialerVisible = detect_color_at_pixel2(cycle, x, y, away, calibration::collectColor5);
+        const calibration::StoredColour& away = cycle.stored.markerAway;
+        const bool dialerVisible = detect_color_at_pixel2(cycle, x, y, away.rgb, cycle.stored.markerHover);
         countCheck();
-        pointLookedAt(StoredPoint::Marker, dialerVisible, x, y, away);
+        pointLookedAt(StoredPoint::Marker, dialerVisible, x, y, away.text);
         if (dialerVisible) {
             platform::window().log("Dialer Visible", "success");
             buttonStep(cycle);
@@ -302,11 +300,10 @@ void markerStep(CycleState& cycle, const char* line, Step buttonStep, Step other
 // it shows, and hand back to the marker step that called.
 void buttonStep(CycleState& cycle, bool logBeforeMove, Step markerStepBack) {
     NestingLevel level;
-    const int x = calibration::wholeNumber(calibration::targetX4, "targetX4");
-    const int y = calibration::wholeNumber(calibration::targetY4, "targetY4");
-    const std::string& away = calibration::valueOf(calibration::collectColor8, "collectColor8");
-    const bool shows = detect_color_at_pixel3(cycle, x, y, away, calibration::collectColor7);
-    pointLookedAt(StoredPoint::Button, shows, x, y, away);
+    const auto [x, y] = cycle.stored.button;
+    const calibration::StoredColour& away = cycle.stored.buttonAway;
+    const bool shows = detect_color_at_pixel3(cycle, x, y, away.rgb, cycle.stored.buttonHover);
+    pointLookedAt(StoredPoint::Button, shows, x, y, away.text);
     if (shows && pressesReach(cycle, x, y)) {
         platform::window().minimise();
         pause(0.2);
@@ -341,19 +338,20 @@ void callBackBlueButton(CycleState& cycle) { buttonStep(cycle, true, checkColor2
 
 }  // namespace
 
-void checkColor() {
+void checkColor(const calibration::StoredValues& stored) {
     CycleState cycle;
+    cycle.stored = stored;
     checkColor(cycle);
 }
 
-bool detect_color_at_pixel2(CycleState& cycle, int x, int y, const std::string& target_color,
-                            const std::optional<std::string>& hover_color) {
-    const std::string seen = colourAt(cycle, x, y, kMarker);
+bool detect_color_at_pixel2(CycleState& cycle, int x, int y, const std::optional<platform::Rgb>& target_color,
+                            const std::optional<platform::Rgb>& hover_color) {
+    const platform::Rgb seen = colourAt(cycle, x, y, kMarker);
     return seen == target_color || seen == hover_color;
 }
-bool detect_color_at_pixel3(CycleState& cycle, int x, int y, const std::string& target_color,
-                            const std::optional<std::string>& hover_color) {
-    const std::string seen = colourAt(cycle, x, y, kButton);
+bool detect_color_at_pixel3(CycleState& cycle, int x, int y, const std::optional<platform::Rgb>& target_color,
+                            const std::optional<platform::Rgb>& hover_color) {
+    const platform::Rgb seen = colourAt(cycle, x, y, kButton);
     return seen == target_color || seen == hover_color;
 }
 
