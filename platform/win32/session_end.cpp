@@ -21,7 +21,7 @@ public:
         if (eventType != "windows_generic_MSG") return false;
         const MSG* msg = static_cast<const MSG*>(message);
         if (msg->message == WM_QUERYENDSESSION) {
-            // The counts now, in case the session ends before the next message; Qt answers.
+            // The end action now, in case the session ends before the next message; Qt answers.
             endAction();
         } else if (msg->message == WM_ENDSESSION && msg->wParam) {
             endAction();

@@ -25,7 +25,7 @@ void (*endAction)() = nullptr;
 constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 
 // The self-pipe: the handler only writes the signal's number into it, which is safe in a
-// signal handler; the counts are written on a thread of its own that reads it.
+// signal handler; the end action runs on a thread of its own that reads it.
 int signalPipe[2] = {-1, -1};
 
 void onEndingSignal(int number) {
@@ -51,7 +51,7 @@ void endOnSignals() {
 }
 
 // Qt's xcb plugin finds its connection broken, says "The X11 connection broke" and calls exit():
-// its line gives way to the program's own, after the counts are written.
+// its line gives way to the program's own, after the end action has run.
 QtMessageHandler qtHandler = nullptr;
 xcb_connection_t* qtConnection = nullptr;
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/instance_sweep.h"
+#include "app/monitor.h"
 #include "app/self_restart.h"
 #include "calibration/store.h"
 #include "environment.h"
@@ -632,6 +633,7 @@ int listenMode() {
 int sweepMode(const char* argv0) {
     // The coordinate check after the sweep ends at once on a malformed file.
     platform::StdOutput output;
+    platform::SteadyClock clock;
     platform::win32::Win32Processes processes;
     platform::win32::Win32Screen screen;
     fakes::Recorder recorder;
@@ -641,6 +643,7 @@ int sweepMode(const char* argv0) {
     services.processes = &processes;
     services.screen = &screen;
     services.output = &output;
+    services.clock = &clock;
     services.files = &fakes::hostFiles();
     services.window = &window;
     services.restart = &restart;
@@ -648,7 +651,9 @@ int sweepMode(const char* argv0) {
     std::filesystem::create_directories(storage::SCRIPT_DIR());
     std::ofstream(calibration::completed_coords_path()) << "malformed\r\n";
     try {
+        // As the monitor thread runs them: the sweep, then the coordinate check.
         app::kill_old_processes("win32_adapter_tests.exe");
+        app::checkCoords();
     } catch (const std::exception& error) {
         say(std::string("coordinate check: ") + error.what());
     }
