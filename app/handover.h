@@ -19,6 +19,10 @@ namespace app {
 // before, and a count handed on from outside must not overflow.
 inline constexpr int kLongestFailureStreak = 100;
 
+// What an instance hands on to the one its restart starts, in the new instance's environment:
+// only a restart sets it, so a start by a person never has it.
+inline constexpr const char* kHandoverVariable = "CLERIVO_HANDOVER";
+
 struct Handover {
     platform::WindowPlacement window;
     int failedInARow = 0;

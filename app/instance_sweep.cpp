@@ -7,7 +7,6 @@
 #include <ctime>
 #include <vector>
 
-#include "app/monitor.h"
 #include "platform/services.h"
 #include "watch/nesting.h"
 
@@ -76,7 +75,6 @@ void kill_old_processes(const std::string& process_name) {
     std::stable_partition(older.begin(), older.end(), [&](const auto& process) { return process.pid != self.pid; });
     for (const auto& process : older) endOldProcess(process);
     say("passing to check coords");
-    checkCoords();
 }
 
 }  // namespace app

@@ -5,7 +5,7 @@
 namespace app {
 
 // Ends every older running instance of the executable (on this desktop), the running one
-// last if a newer one runs, then runs the coordinate check.
+// last if a newer one runs, and says that the coordinate check comes next.
 void kill_old_processes(const std::string& process_name);
 
 // Whether a process of that executable file name is an instance of this program: the name

@@ -13,16 +13,16 @@
 #include "app/paint_failure.h"
 #include "app/process_objects.h"
 #include "app/self_restart.h"
-#include "app/session_end.h"
 #include "app/start_error.h"
-#include "app/statistics_box.h"
 #include "app/wayland_session.h"
 #include "calibration/setup.h"
 #include "platform/sdl/audio.h"
+#include "platform/session_end.h"
 #include "platform/services.h"
 #include "storage/storage.h"
 #include "ui/audio_monitor_gui.h"
 #include "ui/qt_window.h"
+#include "ui/statistics_box.h"
 #include "watch/attention.h"
 #include "watch/nesting.h"
 #include "watch/stale_setup.h"
@@ -112,13 +112,13 @@ int main(int argc, char** argv) {
         // What the instance whose restart started this one handed on; taken out of the
         // environment, so that only a restart ever passes it on.
         const std::optional<app::Handover> handedOn =
-            app::parseHandover(qEnvironmentVariable(platform::kHandoverVariable).toStdString());
-        qunsetenv(platform::kHandoverVariable);
+            app::parseHandover(qEnvironmentVariable(app::kHandoverVariable).toStdString());
+        qunsetenv(app::kHandoverVariable);
 
         beforeApplication();
         QApplication application(argc, argv);
         afterApplication();
-        app::saveStatisticsAtSessionEnd();
+        platform::callAtSessionEnd(watch::saveStatisticsAtEnd);
         app::reportUnpaintableDisplay();
         // Argument 0 as this instance was given it. On Windows Qt reads it from the wide
         // command line, where argv holds the ANSI code page's rendering of it.
@@ -132,7 +132,13 @@ int main(int argc, char** argv) {
         root = &window;
         AudioMonitorGUI built(root);
         gui = &built;
-        app::keepStatisticsBox(*gui);
+        // Today's counts from the instance before this one, written back at once in the event
+        // loop before the watch begins (which finds out whether the file can be saved): a file
+        // that cannot be saved is said in this instance's console from its start, not only in
+        // the last line before its restart.
+        watch::loadStatistics();
+        QTimer::singleShot(0, gui->root, [] { watch::saveStatistics(); });
+        ui::keepStatisticsBox(*gui, watch::todaysStatistics, watch::keepStatistics);
         reporting.attach(*gui);
         QObject::connect(gui->reset_button, &QPushButton::clicked, [] {
             // A press meant for whatever was there a moment before (the window had just shown

@@ -25,26 +25,21 @@ void sayValue(const std::optional<std::string>& value) { say(value.value_or(""))
 
 // A colour that no pixel can show leaves the watch saying "Dialer Not Visible" for ever, as
 // if all were well; it runs all the same, and the user hears once what is wrong.
-void reportUnmatchableColour(const std::string& colour, const char* name) {
-    if (calibration::parseColorText(colour)) return;
-    platform::window().log(std::string("The stored colour ") + name + " " + calibration::quoted(colour) +
+void reportUnmatchableColour(const calibration::StoredColour& colour, const char* name) {
+    if (colour.rgb) return;
+    platform::window().log(std::string("The stored colour ") + name + " " + calibration::quoted(colour.text) +
                                " can never match a pixel: a colour is stored as \"(red, green, blue)\", each from 0 "
                                "to 255. Press \"Reset Coordinates\" to set up again.",
                            "error");
 }
 
-// Without all six values, or with a point that is no whole number, the watch would stop at its
-// first test or restart at every match, again and again: it does not start, and the error
-// reaches the top of the monitor thread, which says what is wrong.
-void checkLoadedValues() {
-    calibration::wholeNumber(calibration::targetX3, "targetX3");
-    calibration::wholeNumber(calibration::targetY3, "targetY3");
-    const std::string& marker = calibration::valueOf(calibration::collectColor6, "collectColor6");
-    calibration::wholeNumber(calibration::targetX4, "targetX4");
-    calibration::wholeNumber(calibration::targetY4, "targetY4");
-    const std::string& button = calibration::valueOf(calibration::collectColor8, "collectColor8");
-    reportUnmatchableColour(marker, "collectColor6");
-    reportUnmatchableColour(button, "collectColor8");
+// The values the watch runs on. One that the watch could not run on keeps it from starting,
+// and the error reaches the top of the monitor thread, which says what is wrong.
+calibration::StoredValues checkLoadedValues() {
+    const calibration::StoredValues stored = calibration::storedValues();
+    reportUnmatchableColour(stored.markerAway, "collectColor6");
+    reportUnmatchableColour(stored.buttonAway, "collectColor8");
+    return stored;
 }
 
 }  // namespace
@@ -83,6 +78,9 @@ void killOldExe(bool minimiseFirst) {
     watch::NestingLevel level;
     if (minimiseFirst) platform::window().minimise();
     kill_old_processes(platform::executableFileName());
+    // The check runs one level below the sweep's, where the sweep once called it, so that the
+    // nesting limit comes after as many watch steps as it always has.
+    watch::NestingLevel sweepsLevel;
     checkCoords();
 }
 
@@ -100,9 +98,9 @@ void checkCoords() {
         sayValue(calibration::targetY3);
         sayValue(calibration::targetX4);
         sayValue(calibration::targetY4);
-        checkLoadedValues();
+        const calibration::StoredValues stored = checkLoadedValues();
         platform::restart().watchBegan();
-        watch::checkColor();
+        watch::checkColor(stored);
         return;
     }
     platform::window().restore();

@@ -85,7 +85,7 @@ void SelfRestart::restart(bool atTheLimit) {
     const std::string handover = handoverText(
         {platform::window().placement(), failedInARow, watch::troublesToHandOn(), watch::staleClocksToHandOn()});
     const std::uintmax_t logSize = startErrorLogSize();
-    const int status = platform::processes().startSelfAndWait(startPath_, handover);
+    const int status = platform::processes().startSelfAndWait(startPath_, {{kHandoverVariable, handover}});
     whyCameBack_ = whyItEnded(logSize, status);
 }
 

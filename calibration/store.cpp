@@ -79,6 +79,24 @@ const std::string& valueOf(const std::optional<std::string>& value, const char* 
     return *value;
 }
 
+StoredValues storedValues() {
+    const auto colour = [](const std::optional<std::string>& value) {
+        return value ? parseColorText(*value) : std::nullopt;
+    };
+    StoredValues stored;
+    stored.marker.x = wholeNumber(targetX3, "targetX3");
+    stored.marker.y = wholeNumber(targetY3, "targetY3");
+    const std::string& markerAway = valueOf(collectColor6, "collectColor6");
+    stored.button.x = wholeNumber(targetX4, "targetX4");
+    stored.button.y = wholeNumber(targetY4, "targetY4");
+    const std::string& buttonAway = valueOf(collectColor8, "collectColor8");
+    stored.markerAway = {parseColorText(markerAway), markerAway};
+    stored.markerHover = colour(collectColor5);
+    stored.buttonAway = {parseColorText(buttonAway), buttonAway};
+    stored.buttonHover = colour(collectColor7);
+    return stored;
+}
+
 int wholeNumber(const std::optional<std::string>& value, const char* name) {
     const std::string& text = valueOf(value, name);
     std::size_t i = 0;

@@ -6,6 +6,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/input.h"
+#include "platform/screen.h"
+
 namespace calibration {
 
 // The calibration values: unset at start, text once the finished file is loaded.
@@ -25,6 +28,32 @@ const std::string& valueOf(const std::optional<std::string>& value, const char* 
 // A calibration value as a whole number: optional blanks, an optional sign and decimal
 // digits. Anything else, or an unset value, throws std::invalid_argument.
 int wholeNumber(const std::optional<std::string>& value, const char* name);
+
+// A stored colour as the watch compares it: the colour its text names, or none when no pixel
+// can show it (calibration::parseColorText); and its text as the file holds it, which names
+// the point's surroundings.
+struct StoredColour {
+    std::optional<platform::Rgb> rgb;
+    std::string text;
+};
+
+// The finished file's values as the watch uses them, made once from the loaded text: the
+// marker's and the default button's points, each with its away colour (6, 8) and its colour
+// under the pointer (5, 7; none when the file has none, or one that no pixel can show).
+struct StoredValues {
+    platform::Point marker;
+    StoredColour markerAway;
+    std::optional<platform::Rgb> markerHover;
+    platform::Point button;
+    StoredColour buttonAway;
+    std::optional<platform::Rgb> buttonHover;
+};
+
+// The loaded values as points and colours. Without all six values, or with a point that is no
+// whole number, the watch would stop at its first test or restart at every match, again and
+// again: throws std::invalid_argument (valueOf, wholeNumber) for the first of targetX3,
+// targetY3, collectColor6, targetX4, targetY4, collectColor8 that is not one.
+StoredValues storedValues();
 
 using Entry = std::pair<std::string, std::string>;
 

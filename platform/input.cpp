@@ -10,13 +10,4 @@ void Input::click(int x, int y) {
     releaseLeftAt(x, y);
 }
 
-void Input::doubleClick(int x, int y) {
-    moveTo(x, y);
-    pressLeftAt(x, y);
-    releaseLeftAt(x, y);
-    clock().sleep(kDoubleClickGapSeconds);
-    pressLeftAt(x, y);
-    releaseLeftAt(x, y);
-}
-
 }  // namespace platform

@@ -37,8 +37,9 @@ struct PressReach {
 // left button is the primary one, whichever physical button the user has made it. A platform
 // supplies the pointer's move, the left button's press and release each with the pointer put at a point
 // in the same request (so that no movement of the user's hand can come between the two),
-// Escape, and a look at the user's mouse buttons; the click and the double-click are made of
-// them the same way everywhere.
+// Escape, a look at the user's mouse buttons and the double-click; the click is made of them
+// the same way everywhere. Every call is the platform's to make: one that keeps the agent's
+// keyboard or the presses safe has no answer that a platform could leave to chance.
 class Input {
 public:
     virtual ~Input() = default;
@@ -52,18 +53,18 @@ public:
     virtual std::optional<Point> pointerPosition() = 0;
 
     void click(int x, int y);  // move, press, release
-    // Move, then two press/release pairs a short gap apart. A platform that can hand all of it
-    // to the system at once does so, so that nothing on this side (a busy machine) can stretch
-    // the moment between the last look at the button and the presses.
-    virtual void doubleClick(int x, int y);
+    // Move, then two press/release pairs a short gap apart (kDoubleClickGapSeconds), handed
+    // to the system at once, so that nothing on this side (a busy machine) can stretch the
+    // moment between the last look at the button and the presses.
+    virtual void doubleClick(int x, int y) = 0;
 
     // A press activates the window it lands in, and with it the keyboard goes there. Before
     // a click the watch notes who has the keyboard: the top-level window that has it when
     // that is another program's window than the one shown at (x, y), or 0 (nobody, or the
     // window at the point itself). After the click it gives the keyboard back to that window,
     // if it is still there and shown, and looks whether the window has it then.
-    virtual WindowHandle keyboardOwnerApartFrom(int /*x*/, int /*y*/) { return 0; }
-    virtual KeyboardBack giveKeyboardBack(WindowHandle /*owner*/) { return KeyboardBack::Given; }
+    virtual WindowHandle keyboardOwnerApartFrom(int x, int y) = 0;
+    virtual KeyboardBack giveKeyboardBack(WindowHandle owner) = 0;
     // Waits until the keyboard may have gone to another window, or at most `seconds`; only
     // while the watch follows the keyboard after a click, so it holds nothing between calls.
     virtual void waitForKeyboardChange(double seconds) = 0;
@@ -71,7 +72,7 @@ public:
     // Whether a press at (x, y) reaches the window shown there: Blocked for a window of a
     // program that runs with higher rights, which the system shields from this one; CannotTell
     // when the system shows neither that nor the opposite.
-    virtual PressReach whetherPressesReach(int /*x*/, int /*y*/) { return {}; }
+    virtual PressReach whetherPressesReach(int x, int y) = 0;
 };
 
 // The gap between the two clicks of a double-click, in seconds. A hand leaves one; some

@@ -31,9 +31,12 @@ struct ThisProcess {
 // Whether a process is wanted, told from the file name of its executable alone.
 using NameFilter = std::function<bool(const std::string& name)>;
 
-// What an instance hands on to the one its restart starts (its window, say), in the new
-// instance's environment: only a restart sets it, so a start by a person never has it.
-inline constexpr const char* kHandoverVariable = "CLERIVO_HANDOVER";
+// A variable that a started program finds in its environment, in place of any of that name
+// that it would inherit.
+struct EnvironmentVariable {
+    std::string name;
+    std::string value;
+};
 
 class Processes {
 public:
@@ -49,11 +52,11 @@ public:
     // Whether a process of that id runs now, on any desktop (one that has ended but not yet
     // been waited for does not).
     virtual bool isRunning(std::int64_t pid) = 0;
-    // Starts this program's own executable with startPath as its single argument, same
-    // environment and working directory, and waits for the new instance to end; gives its exit
-    // status (a negative signal number when a signal ended it). A handover that is not empty
-    // goes to the new instance as kHandoverVariable, in place of any it inherits.
-    virtual int startSelfAndWait(const std::string& startPath, const std::string& handover = {}) = 0;
+    // Starts this program's own executable with startPath as its single argument, this
+    // process's environment with the given variables set in it and the same working directory,
+    // and waits for the new instance to end; gives its exit status (a negative signal number
+    // when a signal ended it).
+    virtual int startSelfAndWait(const std::string& startPath, const std::vector<EnvironmentVariable>& environment = {}) = 0;
 };
 
 }  // namespace platform

@@ -76,7 +76,7 @@ public:
     virtual Capture capture(const ScreenArea& wanted) = 0;
     // Whether the desktop shown is the user's own, the one reads and input reach: not while
     // the workstation is locked, its remote session is cut off or a secure desktop shows.
-    virtual bool showsTheUsersDesktop() { return true; }
+    virtual bool showsTheUsersDesktop() = 0;
 };
 
 }  // namespace platform

@@ -1,9 +1,7 @@
 #include "watch/statistics.h"
 
 #include <atomic>
-#include <charconv>
 #include <chrono>
-#include <cstdio>
 #include <exception>
 #include <limits>
 #include <mutex>
@@ -12,7 +10,7 @@
 #include <utility>
 
 #include "platform/services.h"
-#include "storage/storage.h"
+#include "storage/statistics_file.h"
 #include "watch/attention.h"
 
 namespace watch {
@@ -21,10 +19,6 @@ namespace {
 using Day = std::chrono::year_month_day;
 
 constexpr double kSecondsBetweenWrites = 60;
-// The file holds three short lines: a larger one is none that this program wrote.
-constexpr std::size_t kLargestStatisticsFile = 4096;
-// Another instance holds the file's lock only while it reads and writes the file.
-constexpr double kLongestLockWait = 2;
 
 // What this instance counted since its last write, on the monitor thread; read by the UI
 // thread, a restart and the file.
@@ -46,49 +40,7 @@ double lastWrittenAt = 0;  // under writing
 // Why the last write failed, once said; empty after a write that worked.
 std::string failureSaid;  // under writing
 
-std::string dayText(Day day) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(day.year()),
-                  static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()));
-    return text;
-}
-
-std::optional<std::int64_t> count(const std::string& text) {
-    std::int64_t value = 0;
-    const char* end = text.data() + text.size();
-    auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc() || stop != end || value < 0) return std::nullopt;
-    return value;
-}
-
-// The counts a file's text holds for the given day: nothing unless it has the three lines
-// day, checks and alerts, each well formed, and the day is that day.
-std::optional<Statistics> countsOf(const std::string& text, Day day) {
-    std::optional<std::string> fileDay;
-    std::optional<std::int64_t> fileChecks, fileAlerts;
-    for (const std::string& line : storage::splitLines(text)) {
-        const auto equals = line.find('=');
-        if (equals == std::string::npos) return std::nullopt;
-        const std::string key = line.substr(0, equals);
-        const std::string value = line.substr(equals + 1);
-        if (key == "day") {
-            fileDay = value;
-        } else if (key == "checks") {
-            if (!(fileChecks = count(value))) return std::nullopt;
-        } else if (key == "alerts") {
-            if (!(fileAlerts = count(value))) return std::nullopt;
-        } else {
-            return std::nullopt;
-        }
-    }
-    if (!fileDay || *fileDay != dayText(day) || !fileChecks || !fileAlerts) return std::nullopt;
-    return Statistics{*fileChecks, *fileAlerts};
-}
-
-// A count at the largest value stays there: one more would show as a negative number.
-std::int64_t plus(std::int64_t a, std::int64_t b) {
-    return b > std::numeric_limits<std::int64_t>::max() - a ? std::numeric_limits<std::int64_t>::max() : a + b;
-}
+using storage::plus;
 
 void countOne(std::atomic<std::int64_t>& counter, std::int64_t by = 1) {
     std::int64_t value = counter.load(std::memory_order_relaxed);
@@ -116,20 +68,6 @@ void startTheDay() {
     countedDay = dayNumber(today);
 }
 
-// Today's counts in the file, or none: of another day, damaged, missing, or anything but a
-// small plain file, it holds nothing of today's.
-Statistics countsInTheFile(Day day) {
-    try {
-        // Read without waiting and only as far as such a file goes: a named pipe or a link to
-        // a device in its place must not hold up the start or fill the memory.
-        if (const auto text = platform::files().readSmallFile(statistics_path(), kLargestStatisticsFile)) {
-            return countsOf(*text, day).value_or(Statistics{});
-        }
-    } catch (const std::exception&) {
-    }
-    return {};
-}
-
 // Adds what this instance counted since its last write to what the file holds now, under the
 // file's lock: an instance on another desktop of the user, sharing the data directory, writes
 // its own counts the same way, and neither's are lost. Gives the reason of a failure that has
@@ -143,16 +81,9 @@ std::optional<std::string> writeCounts() {
         startTheDay();
         const Day day = dayOf(countedDay.load());
         counted = Statistics{checks.exchange(0), alerts.exchange(0)};
-        const auto directory = storage::SCRIPT_DIR();
-        platform::files().whileLocked(directory / "ClerivoStatistics.lock", kLongestLockWait, [&] {
-            const Statistics found = countsInTheFile(day);
-            const Statistics merged{plus(found.checks, counted.checks), plus(found.alerts, counted.alerts)};
-            storage::writeWholeFile(statistics_path(), "day=" + dayText(day) + "\r\nchecks=" +
-                                                           std::to_string(merged.checks) + "\r\nalerts=" +
-                                                           std::to_string(merged.alerts) + "\r\n");
-            checksInFile = merged.checks;
-            alertsInFile = merged.alerts;
-        });
+        const Statistics merged = storage::addToStatistics(day, counted);
+        checksInFile = merged.checks;
+        alertsInFile = merged.alerts;
         failureSaid.clear();
         return std::nullopt;
     } catch (const std::exception& error) {
@@ -167,11 +98,9 @@ std::optional<std::string> writeCounts() {
 
 }  // namespace
 
-std::filesystem::path statistics_path() { return storage::SCRIPT_DIR() / "ClerivoStatistics.tmp"; }
-
 void loadStatistics() {
     const Day today = platform::clock().localDay();
-    const Statistics loaded = countsInTheFile(today);
+    const Statistics loaded = storage::readStatistics(today);
     checks = 0;
     alerts = 0;
     checksInFile = loaded.checks;

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <cstdint>
-#include <filesystem>
+#include "storage/statistics_file.h"
 
 namespace watch {
 
@@ -9,20 +8,12 @@ namespace watch {
 // made today, since local midnight, by this instance and by those before it today, and by the
 // instances on the user's other desktops that share the data directory, as of this instance's
 // last write. A count stays at the largest value once there.
-struct Statistics {
-    std::int64_t checks = 0;
-    std::int64_t alerts = 0;
-};
+using Statistics = storage::DayCounts;
 
-// "ClerivoStatistics.tmp" in the data directory: the day and its two counts, which carry the
-// counts across restarts and starts. Each write adds what this instance counted since its
-// last one to what the file holds then, under the lock of "ClerivoStatistics.lock" beside it,
-// so that two desktops of one user writing the same file keep both desktops' counts.
-std::filesystem::path statistics_path();
-
-// Takes the counts from the file when it holds today's; a file of another day, a damaged or
-// a missing one, or anything but a small plain file, leaves them at zero, without a word. At
-// start, before the watch begins.
+// Takes the counts from the file (storage::statistics_path) when it holds today's; a file of
+// another day, a damaged or a missing one, or anything but a small plain file, leaves them at
+// zero, without a word. At start, before the watch begins. Each write adds what this instance
+// counted since its last one to what the file holds then (storage::addToStatistics).
 void loadStatistics();
 
 // The watch counts on the monitor thread: a marker test made, a double-click made.

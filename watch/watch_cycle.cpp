@@ -6,7 +6,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "calibration/color_text.h"
 #include "calibration/store.h"
 #include "platform/services.h"
 #include "watch/keyboard_follow.h"
@@ -17,7 +16,7 @@
 namespace watch {
 namespace {
 
-using Step = void (*)();
+using Step = void (*)(CycleState&);
 
 using platform::say;
 // The watch's pauses; in the moment after a click they follow the keyboard.
@@ -26,18 +25,16 @@ void pause(double seconds) { pauseFollowingTheKeyboard(seconds); }
 // How often the watch looks again while the screen cannot show a point, in seconds.
 constexpr double kUnshownPointLookSeconds = 1.0;
 
-// Whether the watch has said that the user's desktop is not shown and not yet that it is back.
-// The monitor thread alone reads and writes it.
-bool desktopAway = false;
-
-void sayTheDesktopIsAway() {
-    if (!desktopAway) platform::window().log("The desktop is locked or not shown: waiting until it is back", "warning");
-    desktopAway = true;
+void sayTheDesktopIsAway(CycleState& cycle) {
+    if (!cycle.desktopAway) {
+        platform::window().log("The desktop is locked or not shown: waiting until it is back", "warning");
+    }
+    cycle.desktopAway = true;
 }
 
-void sayTheDesktopIsBack() {
-    if (desktopAway) platform::window().log("The desktop is back: watching resumes", "info");
-    desktopAway = false;
+void sayTheDesktopIsBack(CycleState& cycle) {
+    if (cycle.desktopAway) platform::window().log("The desktop is back: watching resumes", "info");
+    cycle.desktopAway = false;
 }
 
 // How long the system may refuse reads, or input, while it says that the user's desktop is
@@ -45,12 +42,6 @@ void sayTheDesktopIsBack() {
 // late; a refusal that lasts longer (another program blocking input, a driver at fault) is
 // a failure of the watch, which the agent has to hear about.
 constexpr double kLastingRefusalSeconds = 10.0;
-
-// Since when the system has refused the watch's reads, and its input, while the desktop was
-// shown; none after one that was made, or while the desktop is not shown. The monitor
-// thread alone reads and writes them.
-std::optional<double> readsRefusedSince;
-std::optional<double> inputRefusedSince;
 
 // Refusals that lasted: the failure, and for how long the refusals had gone on.
 class LastingRefusal : public std::runtime_error {
@@ -64,11 +55,11 @@ public:
 // shown (the workstation locked, a remote session cut off, a secure desktop): nothing can be
 // read from it or clicked on it. Says so once; the first read that works again says that
 // watching resumes.
-void waitForTheUsersDesktop() {
+void waitForTheUsersDesktop(CycleState& cycle) {
     if (platform::screen().showsTheUsersDesktop()) return;
-    sayTheDesktopIsAway();
-    readsRefusedSince.reset();
-    inputRefusedSince.reset();
+    sayTheDesktopIsAway(cycle);
+    cycle.readsRefusedSince.reset();
+    cycle.inputRefusedSince.reset();
     while (!platform::screen().showsTheUsersDesktop()) pause(kUnshownPointLookSeconds);
 }
 
@@ -76,11 +67,12 @@ void waitForTheUsersDesktop() {
 // While the desktop is not shown, or for a while after it is said to be back, the watch
 // waits as for a locked desktop; refusals that go on for longer than kLastingRefusalSeconds
 // while the desktop is shown end the watch with their reason.
-void refused(std::optional<double>& since, const char* what, const platform::DesktopNotShown& refusal) {
-    sayTheDesktopIsAway();
+void refused(CycleState& cycle, std::optional<double>& since, const char* what,
+             const platform::DesktopNotShown& refusal) {
+    sayTheDesktopIsAway(cycle);
     if (!platform::screen().showsTheUsersDesktop()) {
-        readsRefusedSince.reset();
-        inputRefusedSince.reset();
+        cycle.readsRefusedSince.reset();
+        cycle.inputRefusedSince.reset();
         return;
     }
     const double now = platform::clock().now();
@@ -89,7 +81,7 @@ void refused(std::optional<double>& since, const char* what, const platform::Des
     if (lasted <= kLastingRefusalSeconds) return;
     // The failure is said in place of the wait.
     since.reset();
-    desktopAway = false;
+    cycle.desktopAway = false;
     throw LastingRefusal(std::string("Clerivo cannot ") + what +
                              " although the desktop is shown (refused for more than " +
                              std::to_string(static_cast<int>(kLastingRefusalSeconds)) + " s): " + refusal.what(),
@@ -100,30 +92,30 @@ void refused(std::optional<double>& since, const char* what, const platform::Des
 // the one shown (a remote session cut off between the look and the press) is not made and
 // restarts nothing: the watch waits as for a locked desktop, from its next read on, unless
 // the refusals last (refused). Gives whether it was made.
-bool madeOnTheUsersDesktop(const std::function<void()>& action) {
+bool madeOnTheUsersDesktop(CycleState& cycle, const std::function<void()>& action) {
     try {
         action();
-        inputRefusedSince.reset();
+        cycle.inputRefusedSince.reset();
         return true;
     } catch (const platform::DesktopNotShown& refusal) {
-        refused(inputRefusedSince, "click", refusal);
+        refused(cycle, cycle.inputRefusedSince, "click", refusal);
         return false;
     }
 }
 
-// The ColorText of the pixel at a screen point, read fresh from the display's next frame.
+// The pixel at a screen point, read fresh from the display's next frame.
 // While the screen does not hold the point (a monitor unplugged, the resolution lowered, a
 // laptop undocked) the watch waits, without a click and without a restart, until it holds it
 // again: saying once which point and the screen's size, and once that watching resumes.
-std::string colourAt(int x, int y, const char* whose) {
+platform::Rgb colourAt(CycleState& cycle, int x, int y, const char* whose) {
     NestingLevel level;
     for (bool waiting = false;; pause(kUnshownPointLookSeconds)) {
-        waitForTheUsersDesktop();
+        waitForTheUsersDesktop(cycle);
         lookAtTheKeyboard();
         try {
-            const std::string seen = calibration::colorText(platform::screen().nextPixel(x, y));
-            readsRefusedSince.reset();
-            sayTheDesktopIsBack();
+            const platform::Rgb seen = platform::screen().nextPixel(x, y);
+            cycle.readsRefusedSince.reset();
+            sayTheDesktopIsBack(cycle);
             if (waiting) {
                 platform::window().log(std::string(whose) + ": the screen holds " + platform::pointText(x, y) +
                                            " again; watching resumes",
@@ -133,7 +125,7 @@ std::string colourAt(int x, int y, const char* whose) {
         } catch (const platform::DesktopNotShown& refusal) {
             // A read refused while the desktop was said to be shown (a remote session cut
             // off or minimised, which the system reports late): the same wait, for a while.
-            refused(readsRefusedSince, "read the screen", refusal);
+            refused(cycle, cycle.readsRefusedSince, "read the screen", refusal);
         } catch (const std::out_of_range& outside) {
             if (!waiting) {
                 platform::window().log(
@@ -165,20 +157,16 @@ bool waitUntilButtonsUp() {
 
 // Whether the default button still shows, with the pointer on it (its hover colour) or away
 // from it; while it shows neither, it is looked at again at every frame for a short while.
-bool buttonStillShows(int x, int y) {
-    const std::string& away = calibration::valueOf(calibration::collectColor8, "collectColor8");
-    const std::optional<std::string>& hover = calibration::collectColor7;
+bool buttonStillShows(CycleState& cycle, int x, int y) {
+    const std::optional<platform::Rgb>& away = cycle.stored.buttonAway.rgb;
+    const std::optional<platform::Rgb>& hover = cycle.stored.buttonHover;
     const double since = platform::clock().now();
     do {
-        const std::string seen = colourAt(x, y, kButton);
+        const platform::Rgb seen = colourAt(cycle, x, y, kButton);
         if (seen == away || seen == hover) return true;
     } while (platform::clock().now() - since < kButtonFadeSeconds);
     return false;
 }
-
-// What the console last said of the presses' reach (that they cannot reach the dialer, or
-// that it cannot be told): once, again only when it changes or presses reached in between.
-std::string reachSaid;
 
 // A window of a program that runs with higher rights (a browser run as administrator) takes
 // no input from this one: the system would drop the presses without a word, while the
@@ -186,11 +174,11 @@ std::string reachSaid;
 // Only such a finding stops the click; where the system shows neither that nor the opposite,
 // the click is made and the console says that it may not arrive. Says why once; gives whether
 // to press at the point.
-bool pressesReach(int x, int y) {
+bool pressesReach(CycleState& cycle, int x, int y) {
     using Verdict = platform::PressReach::Verdict;
     const platform::PressReach reach = platform::input().whetherPressesReach(x, y);
     if (reach.verdict == Verdict::Reaches) {
-        reachSaid.clear();
+        cycle.reachSaid.clear();
         return true;
     }
     const bool blocked = reach.verdict == Verdict::Blocked;
@@ -199,16 +187,16 @@ bool pressesReach(int x, int y) {
                       "): start the browser the usual way, not \"Run as administrator\""
                 : "Clerivo cannot tell whether Windows delivers its clicks to the dialer's window (" + reach.why +
                       "): it clicks all the same, and the count of clicks may include some that did not arrive";
-    if (line != reachSaid) {
+    if (line != cycle.reachSaid) {
         platform::window().log(line, "warning");
-        reachSaid = line;
+        cycle.reachSaid = line;
     }
     return !blocked;
 }
 
 // The double-click of the click sequence, made only where the default button shows right
 // before it and never into a drag of the user's. Gives whether it was made.
-bool doubleClickTheButton(int x, int y) {
+bool doubleClickTheButton(CycleState& cycle, int x, int y) {
     if (!waitUntilButtonsUp()) {
         platform::window().log("A mouse button was held down: the default button was not clicked", "warning");
         return false;
@@ -218,11 +206,11 @@ bool doubleClickTheButton(int x, int y) {
     // moment after. Who has it is noted before the last look at the button, so that nothing but
     // the press itself comes after that look.
     const platform::WindowHandle keyboard = platform::input().keyboardOwnerApartFrom(x, y);
-    if (!buttonStillShows(x, y)) {
+    if (!buttonStillShows(cycle, x, y)) {
         platform::window().log("The default button was gone before the click", "warning");
         return false;
     }
-    if (!madeOnTheUsersDesktop([&] { platform::input().doubleClick(x, y); })) return false;
+    if (!madeOnTheUsersDesktop(cycle, [&] { platform::input().doubleClick(x, y); })) return false;
     followTheKeyboard(keyboard, x, y, {x, y});
     countAlert();
     return true;
@@ -251,8 +239,7 @@ std::exception_ptr handleNestingLimit() {
 // through the restart the start-error log), before the restart: the innermost marker step
 // that the failure reaches says it, and the steps around it that it passes through (or that
 // a restart failing again and again reaches) do not say the same again.
-void reportFailure(const std::exception_ptr& failure) {
-    thread_local std::string reported;
+void reportFailure(CycleState& cycle, const std::exception_ptr& failure) {
     std::string reason = "an unknown error";
     double lasted = 0;
     try {
@@ -264,8 +251,8 @@ void reportFailure(const std::exception_ptr& failure) {
         reason = error.what();
     } catch (...) {
     }
-    if (reason == reported) return;
-    reported = reason;
+    if (reason == cycle.failureSaid) return;
+    cycle.failureSaid = reason;
     // A console that cannot take the line must not keep the end action from running.
     try {
         platform::window().log(reason, "error");
@@ -278,31 +265,30 @@ void reportFailure(const std::exception_ptr& failure) {
 // checkColor and checkColor2: test the dialer marker; on a match hand over to the button
 // step, otherwise to the other marker step. The guard restarts the program however the
 // nested chain ends.
-void markerStep(const char* line, Step buttonStep, Step otherMarkerStep) {
+void markerStep(CycleState& cycle, const char* line, Step buttonStep, Step otherMarkerStep) {
     NestingLevel level;
     say(line);
-    const int x = calibration::wholeNumber(calibration::targetX3, "targetX3");
-    const int y = calibration::wholeNumber(calibration::targetY3, "targetY3");
+    const auto [x, y] = cycle.stored.marker;
     std::exception_ptr passing;
     try {
-        const std::string& away = calibration::valueOf(calibration::collectColor6, "collectColor6");
-        const bool dialerVisible = detect_color_at_pixel2(x, y, away, calibration::collectColor5);
+        const calibration::StoredColour& away = cycle.stored.markerAway;
+        const bool dialerVisible = detect_color_at_pixel2(cycle, x, y, away.rgb, cycle.stored.markerHover);
         countCheck();
-        pointLookedAt(StoredPoint::Marker, dialerVisible, x, y, away);
+        pointLookedAt(StoredPoint::Marker, dialerVisible, x, y, away.text);
         if (dialerVisible) {
             platform::window().log("Dialer Visible", "success");
-            buttonStep();
+            buttonStep(cycle);
         } else {
             say("real else Browser");
             platform::window().log("Dialer Not Visible", "warning");
             platform::window().update_status("MONITORING", "#89dceb");
-            otherMarkerStep();
+            otherMarkerStep(cycle);
         }
     } catch (const NestingLimitError&) {
         passing = handleNestingLimit();
     } catch (...) {
         passing = std::current_exception();
-        reportFailure(passing);
+        reportFailure(cycle, passing);
     }
     // The end action, whichever way the guard closed.
     platform::window().log("Restarting viewer", "warning");
@@ -312,25 +298,24 @@ void markerStep(const char* line, Step buttonStep, Step otherMarkerStep) {
 
 // callBackBlueButton2 and callBackBlueButton: test the default button, double-click it when
 // it shows, and hand back to the marker step that called.
-void buttonStep(bool logBeforeMove, Step markerStepBack) {
+void buttonStep(CycleState& cycle, bool logBeforeMove, Step markerStepBack) {
     NestingLevel level;
-    const int x = calibration::wholeNumber(calibration::targetX4, "targetX4");
-    const int y = calibration::wholeNumber(calibration::targetY4, "targetY4");
-    const std::string& away = calibration::valueOf(calibration::collectColor8, "collectColor8");
-    const bool shows = detect_color_at_pixel3(x, y, away, calibration::collectColor7);
-    pointLookedAt(StoredPoint::Button, shows, x, y, away);
-    if (shows && pressesReach(x, y)) {
+    const auto [x, y] = cycle.stored.button;
+    const calibration::StoredColour& away = cycle.stored.buttonAway;
+    const bool shows = detect_color_at_pixel3(cycle, x, y, away.rgb, cycle.stored.buttonHover);
+    pointLookedAt(StoredPoint::Button, shows, x, y, away.text);
+    if (shows && pressesReach(cycle, x, y)) {
         platform::window().minimise();
         pause(0.2);
         if (logBeforeMove) platform::window().log("Default Button Selected", "success");
         const std::optional<platform::Point> agents = platform::input().pointerPosition();
-        madeOnTheUsersDesktop([&] { platform::input().moveTo(x, y); });
+        madeOnTheUsersDesktop(cycle, [&] { platform::input().moveTo(x, y); });
         pointerPutAt({x, y});
         pause(0.2);
-        const bool clicked = doubleClickTheButton(x, y);
+        const bool clicked = doubleClickTheButton(cycle, x, y);
         pause(0.2);
         const platform::Point park = parkPoint(agents, x, y);
-        madeOnTheUsersDesktop([&] { platform::input().moveTo(park.x, park.y); });
+        madeOnTheUsersDesktop(cycle, [&] { platform::input().moveTo(park.x, park.y); });
         pointerPutAt(park);
         pause(0.2);
         if (!logBeforeMove && clicked) platform::window().log("Default Button Selected", "success");
@@ -338,24 +323,35 @@ void buttonStep(bool logBeforeMove, Step markerStepBack) {
         if (!shows) platform::window().log("Default Button Not Visible", "info");
         pause(0.3);
     }
-    markerStepBack();
+    markerStepBack(cycle);
 }
+
+void checkColor(CycleState& cycle);
+void checkColor2(CycleState& cycle);
+void callBackBlueButton2(CycleState& cycle);
+void callBackBlueButton(CycleState& cycle);
+
+void checkColor(CycleState& cycle) { markerStep(cycle, "checking color", callBackBlueButton2, checkColor2); }
+void checkColor2(CycleState& cycle) { markerStep(cycle, "checking color too", callBackBlueButton, checkColor); }
+void callBackBlueButton2(CycleState& cycle) { buttonStep(cycle, false, checkColor); }
+void callBackBlueButton(CycleState& cycle) { buttonStep(cycle, true, checkColor2); }
 
 }  // namespace
 
-void checkColor() { markerStep("checking color", callBackBlueButton2, checkColor2); }
-void checkColor2() { markerStep("checking color too", callBackBlueButton, checkColor); }
-void callBackBlueButton2() { buttonStep(false, checkColor); }
-void callBackBlueButton() { buttonStep(true, checkColor2); }
+void checkColor(const calibration::StoredValues& stored) {
+    CycleState cycle;
+    cycle.stored = stored;
+    checkColor(cycle);
+}
 
-bool detect_color_at_pixel2(int x, int y, const std::string& target_color,
-                            const std::optional<std::string>& hover_color) {
-    const std::string seen = colourAt(x, y, kMarker);
+bool detect_color_at_pixel2(CycleState& cycle, int x, int y, const std::optional<platform::Rgb>& target_color,
+                            const std::optional<platform::Rgb>& hover_color) {
+    const platform::Rgb seen = colourAt(cycle, x, y, kMarker);
     return seen == target_color || seen == hover_color;
 }
-bool detect_color_at_pixel3(int x, int y, const std::string& target_color,
-                            const std::optional<std::string>& hover_color) {
-    const std::string seen = colourAt(x, y, kButton);
+bool detect_color_at_pixel3(CycleState& cycle, int x, int y, const std::optional<platform::Rgb>& target_color,
+                            const std::optional<platform::Rgb>& hover_color) {
+    const platform::Rgb seen = colourAt(cycle, x, y, kButton);
     return seen == target_color || seen == hover_color;
 }
 

@@ -12,13 +12,13 @@ public:
     virtual ~Restart() = default;
     virtual void restart_script() = 0;
     // The restart that the nesting limit makes: the normal end of a watch that went well.
-    virtual void restartAtTheLimit() { restart_script(); }
+    virtual void restartAtTheLimit() = 0;
     // The watch began to watch now; and, before its restart, that a step failed and why, and
     // for how long the failure had lasted when the watch gave up (refusals that went on for a
     // while). A watch whose failure set in soon after it began would fail again in the next
     // instance.
-    virtual void watchBegan() {}
-    virtual void watchFailed(const std::string& /*reason*/, double /*lastedSeconds*/ = 0) {}
+    virtual void watchBegan() = 0;
+    virtual void watchFailed(const std::string& reason, double lastedSeconds = 0) = 0;
 };
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -211,22 +212,28 @@ std::string restartExecutable() {
 }
 }  // namespace
 
-int LinuxProcesses::startSelfAndWait(const std::string& startPath, const std::string& handover) {
+int LinuxProcesses::startSelfAndWait(const std::string& startPath, const std::vector<EnvironmentVariable>& environment) {
     std::string executable = restartExecutable();
     std::string argument = startPath;
     char* argv[] = {executable.data(), argument.data(), nullptr};
-    // This environment, with the handover in place of an inherited one; built here rather than
-    // by setenv, which other threads' getenv could race with.
-    const std::string prefix = std::string(kHandoverVariable) + "=";
-    std::string handed = prefix + handover;
-    std::vector<char*> environment;
+    // This environment, with the given variables in place of inherited ones; built here rather
+    // than by setenv, which other threads' getenv could race with.
+    std::vector<std::string> given;
+    for (const EnvironmentVariable& variable : environment) given.push_back(variable.name + "=" + variable.value);
+    const auto isGiven = [&](const char* entry) {
+        return std::any_of(environment.begin(), environment.end(), [&](const EnvironmentVariable& variable) {
+            return std::strncmp(entry, variable.name.c_str(), variable.name.size()) == 0 &&
+                   entry[variable.name.size()] == '=';
+        });
+    };
+    std::vector<char*> block;
     for (char** entry = environ; *entry != nullptr; ++entry) {
-        if (std::strncmp(*entry, prefix.c_str(), prefix.size()) != 0) environment.push_back(*entry);
+        if (!isGiven(*entry)) block.push_back(*entry);
     }
-    if (!handover.empty()) environment.push_back(handed.data());
-    environment.push_back(nullptr);
+    for (std::string& entry : given) block.push_back(entry.data());
+    block.push_back(nullptr);
     pid_t child = 0;
-    if (int rc = ::posix_spawn(&child, executable.c_str(), nullptr, nullptr, argv, environment.data()); rc != 0) {
+    if (int rc = ::posix_spawn(&child, executable.c_str(), nullptr, nullptr, argv, block.data()); rc != 0) {
         throw std::runtime_error("posix_spawn(" + executable + "): " + std::strerror(rc));
     }
     int status = 0;

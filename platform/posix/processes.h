@@ -16,7 +16,7 @@ public:
     ThisProcess thisProcess() override;
     void kill(std::int64_t pid, int exitCode) override;
     bool isRunning(std::int64_t pid) override;
-    int startSelfAndWait(const std::string& startPath, const std::string& handover = {}) override;
+    int startSelfAndWait(const std::string& startPath, const std::vector<EnvironmentVariable>& environment = {}) override;
 };
 
 // A variable's value in an environment block as /proc/PID/environ holds it ("NAME=value"

@@ -243,7 +243,7 @@ void Win32Processes::kill(std::int64_t pid, int exitCode) {
     }
 }
 
-int Win32Processes::startSelfAndWait(const std::string& startPath, const std::string& handover) {
+int Win32Processes::startSelfAndWait(const std::string& startPath, const std::vector<EnvironmentVariable>& environment) {
     const std::wstring executable = ownModulePath();
     std::wstring commandLine = quoteArgument(executable) + L" " + quoteArgument(widen(startPath));
     // The standard handles go on to the new instance (a pipe or a file that standard output
@@ -267,9 +267,11 @@ int Win32Processes::startSelfAndWait(const std::string& startPath, const std::st
         }
     }
     PROCESS_INFORMATION started{};
-    // Same environment and working directory: both are inherited when not given. The handover
-    // goes into this process's own block first (the system serialises access to it).
-    SetEnvironmentVariableW(widen(kHandoverVariable).c_str(), handover.empty() ? nullptr : widen(handover).c_str());
+    // Same environment and working directory: both are inherited when not given. The given
+    // variables go into this process's own block first (the system serialises access to it).
+    for (const EnvironmentVariable& variable : environment) {
+        SetEnvironmentVariableW(widen(variable.name).c_str(), widen(variable.value).c_str());
+    }
     if (!CreateProcessW(executable.c_str(), commandLine.data(), nullptr, nullptr, standard.any() ? TRUE : FALSE, flags,
                         nullptr, nullptr, &startup.StartupInfo, &started)) {
         throw std::runtime_error(lastError("CreateProcessW(" + narrow(executable) + ")"));

@@ -209,6 +209,8 @@ PointerState queryPointer(Display* display) {
 
 }  // namespace
 
+PressReach X11Input::whetherPressesReach(int, int) { return {PressReach::Verdict::Reaches, {}}; }
+
 WindowHandle X11Input::keyboardOwnerApartFrom(int x, int y) {
     Display* display = connection();
     const Window root = DefaultRootWindow(display);

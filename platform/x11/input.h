@@ -31,6 +31,9 @@ public:
     // where none names one at the focus leaving the window that has it (FocusOut). The events
     // are asked for only during the wait and the ones left are taken off the queue after it.
     void waitForKeyboardChange(double seconds) override;
+    // Reaches: X lets every client's synthetic presses reach every window alike (no window of
+    // the display is shielded by the rights its program runs with).
+    PressReach whetherPressesReach(int x, int y) override;
 };
 
 }  // namespace platform::x11

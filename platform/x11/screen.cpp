@@ -144,6 +144,8 @@ Rgb X11Screen::readPixel(int x, int y) {
 
 bool X11Screen::shows(int x, int y) { return rootArea(threadConnection()).holds(x, y); }
 
+bool X11Screen::showsTheUsersDesktop() { return true; }
+
 Rgb X11Screen::nextPixel(int x, int y) {
     pacer_.waitForNextFrame([] { return refreshRate(threadConnection()); });
     return readPixel(x, y);

@@ -19,6 +19,9 @@ public:
     bool shows(int x, int y) override;
     // One XGetImage of the part of the root window asked for.
     Capture capture(const ScreenArea& wanted) override;
+    // Always: X has no other desktop for a locked workstation or a secure prompt to show, so
+    // the display's reads and presses reach the one desktop there is.
+    bool showsTheUsersDesktop() override;
 
 private:
     FramePacer pacer_;

@@ -128,6 +128,23 @@ void FakeInput::releaseLeftAt(int x, int y) {
     pointer = platform::Point{x, y};
 }
 
+void FakeInput::doubleClick(int x, int y) {
+    if (!failure.empty()) throw std::runtime_error(failure);
+    const std::string at = point(x, y);
+    if (refusedActions > 0) {
+        --refusedActions;
+        r_.add("refused double-click " + at);
+        throw platform::DesktopNotShown("SendInput(double-click at " + platform::pointText(x, y) +
+                                        ") failed: Access is denied.");
+    }
+    for (const char* event : {"move ", "press ", "release "}) r_.add(event + at);
+    if (clock) clock->pass(platform::kDoubleClickGapSeconds);
+    for (const char* event : {"press ", "release "}) r_.add(event + at);
+    pointer = platform::Point{x, y};
+    if (pressTakesTheKeyboard) keyboardOwner = 0;
+    if (clock) lastPress_ = clock->now();
+}
+
 double FakeInput::sinceThePress() const { return clock && lastPress_ ? clock->now() - *lastPress_ : -1; }
 
 void FakeInput::happen() {
@@ -183,7 +200,7 @@ bool FakeInput::buttonHeld() {
 Lines clickEvents(int x, int y) { return {"move " + point(x, y), "press " + point(x, y), "release " + point(x, y)}; }
 Lines doubleClickEvents(int x, int y) {
     const std::string at = point(x, y);
-    return {"move " + at, "press " + at, "release " + at, "sleep 0.003", "press " + at, "release " + at};
+    return {"move " + at, "press " + at, "release " + at, "press " + at, "release " + at};
 }
 void FakeInput::pressEscape() { act("escape"); }
 
@@ -214,9 +231,12 @@ void FakeProcesses::kill(std::int64_t pid, int exitCode) {
     if (auto error = killErrors.find(pid); error != killErrors.end()) throw error->second;
 }
 
-int FakeProcesses::startSelfAndWait(const std::string& startPath, const std::string& handover) {
+int FakeProcesses::startSelfAndWait(const std::string& startPath,
+                                   const std::vector<platform::EnvironmentVariable>& environment) {
     if (onStartSelf) onStartSelf();
-    r_.add("start self " + startPath + (handover.empty() ? "" : " handing on " + handover));
+    std::string started = "start self " + startPath;
+    for (const auto& variable : environment) started += " with " + variable.name + "=" + variable.value;
+    r_.add(started);
     if (!startError.empty()) throw std::runtime_error(startError);
     r_.add("wait for the new instance");
     return exitStatus;

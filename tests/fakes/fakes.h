@@ -98,6 +98,10 @@ public:
     void moveTo(int x, int y) override;
     void pressLeftAt(int x, int y) override;
     void releaseLeftAt(int x, int y) override;
+    // As the real backends make it: one request that the system takes or refuses whole
+    // (recorded then as "refused double-click X,Y"), the move and both pairs with the gap
+    // between them passing on the clock unrecorded, as the system waits it.
+    void doubleClick(int x, int y) override;
     void pressEscape() override;
     bool buttonHeld() override;
     std::optional<platform::Point> pointerPosition() override;
@@ -173,7 +177,8 @@ public:
     bool isRunning(std::int64_t pid) override { return pid == self.pid || alsoRunning.count(pid) > 0; }
     // Records the start and the wait; the new instance comes back at once. With startError
     // set, the start fails with it instead.
-    int startSelfAndWait(const std::string& startPath, const std::string& handover = {}) override;
+    int startSelfAndWait(const std::string& startPath,
+                         const std::vector<platform::EnvironmentVariable>& environment = {}) override;
 
     std::vector<platform::ProcessRecord> listed;
     platform::ThisProcess self{100, "Clerivo"};
@@ -191,6 +196,11 @@ class FakeRestart : public platform::Restart {
 public:
     explicit FakeRestart(Recorder& r) : r_(r) {}
     void restart_script() override;
+    void restartAtTheLimit() override { restart_script(); }
+    // What the shell's restart makes of these is its own tests' (monitor_test); a test that
+    // wants them overrides them.
+    void watchBegan() override {}
+    void watchFailed(const std::string&, double = 0) override {}
     std::function<void()> onRestart;  // runs inside each restart; may throw
 
 private:

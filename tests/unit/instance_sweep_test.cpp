@@ -24,28 +24,19 @@ Lines ended(std::int64_t pid, const std::string& created) {
     return {"out Killing old process: PID " + std::to_string(pid) + created, "kill " + std::to_string(pid) + " 9"};
 }
 
-// The newest instance's line, and what follows the sweep once.
+// The newest instance's line, and the sweep's last.
 Lines newest(std::int64_t pid, const std::string& created) {
     return {"out Newest process found: PID " + std::to_string(pid) + created};
 }
-const Lines kThenTheCheck{"out passing to check coords", "out found", "coordinate check failed"};
+const Lines kPassedOn{"out passing to check coords"};
 
 class InstanceSweepTest : public fakes::FakeServicesTest {
 protected:
-    void SetUp() override {
-        fakes::useUtc();
-        // The coordinate check that follows the sweep stops at once on this file, so the
-        // events end where the watch cycle would begin.
-        writeFinishedFile("broken\r\n");
-    }
+    void SetUp() override { fakes::useUtc(); }
 
     Lines sweep(std::vector<ProcessRecord> listed, const std::string& target = "Clerivo") {
         processes.listed = std::move(listed);
-        try {
-            app::kill_old_processes(target);
-        } catch (const std::runtime_error&) {
-            recorder.add("coordinate check failed");
-        }
+        app::kill_old_processes(target);
         Lines lines;
         for (const auto& event : recorder.events) {
             if (event.rfind("log", 0) != 0 && event.rfind("show", 0) != 0) lines.push_back(event);
@@ -68,36 +59,36 @@ struct SweepCase {
     Lines expected;
 };
 
-TEST_F(InstanceSweepTest, EndsEveryOlderInstanceThenChecksOnce) {
+TEST_F(InstanceSweepTest, EndsEveryOlderInstanceThenPassesOn) {
     const SweepCase cases[] = {
-        {"no match: back to the monitor body without the check", {100, "Clerivo"}, "Clerivo",
+        {"no match: back to the monitor body without a word of the check", {100, "Clerivo"}, "Clerivo",
          {{7, "bash", kDec2}, {9, "Cler", kDec2}, {11, "OldClerivo", kDec2}, {12, "Clerivo-helper", kDec2}},
          {"out No processes found matching 'Clerivo'."}},
         {"only itself", {100, "Clerivo"}, "Clerivo",
          {{1, "init", 1.0}, {100, "Clerivo", kDec16}},
-         concat({newest(100, kAtDec16), kThenTheCheck})},
+         concat({newest(100, kAtDec16), kPassedOn})},
         {"one older instance, the match ignoring case", {100, "Clerivo"}, "Clerivo",
          {{50, "clerivo", kDec2}, {100, "Clerivo", kDec16}},
-         concat({newest(100, kAtDec16), ended(50, kAtDec2), kThenTheCheck})},
+         concat({newest(100, kAtDec16), ended(50, kAtDec2), kPassedOn})},
         {"every older one, newest of them first", {100, "Clerivo"}, "Clerivo",
          {{30, "Clerivo", kDec2 - 60}, {100, "CLERIVO", kDec16}, {50, "Clerivo", kDec2}, {40, "Clerivo", 5.0}},
          concat({newest(100, kAtDec16), ended(50, kAtDec2), {"out Killing old process: PID 30 (Created at Wed Dec  2 "
                                                               "14:02:27 2026)", "kill 30 9"},
-                 ended(40, " (Created at Thu Jan  1 00:00:05 1970)"), kThenTheCheck})},
+                 ended(40, " (Created at Thu Jan  1 00:00:05 1970)"), kPassedOn})},
         {"a newer one runs: the others first, itself last", {100, "Clerivo"}, "Clerivo",
          {{30, "Clerivo", 5.0}, {100, "Clerivo", kDec2}, {200, "Clerivo", kDec16}, {150, "Clerivo", kDec2 - 60}},
          concat({newest(200, kAtDec16), {"out Killing old process: PID 150 (Created at Wed Dec  2 14:02:27 2026)",
                                           "kill 150 9"},
-                 ended(30, " (Created at Thu Jan  1 00:00:05 1970)"), ended(100, kAtDec2), kThenTheCheck})},
+                 ended(30, " (Created at Thu Jan  1 00:00:05 1970)"), ended(100, kAtDec2), kPassedOn})},
         {"equal start times keep the listing's order", {100, "Clerivo"}, "Clerivo",
          {{100, "Clerivo", kDec2}, {200, "Clerivo", kDec16}, {201, "Clerivo", kDec16}},
-         concat({newest(200, kAtDec16), ended(201, kAtDec16), ended(100, kAtDec2), kThenTheCheck})},
+         concat({newest(200, kAtDec16), ended(201, kAtDec16), ended(100, kAtDec2), kPassedOn})},
         {"a copy saved under another name counts by its own file name", {100, "Clerivo (1).exe"}, "Clerivo.exe",
          {{60, "CLERIVO (1).EXE", kDec2}, {70, "Clerivo (2).exe", kDec2}, {100, "Clerivo (1).exe", kDec16},
           {80, "Clerivo.exe", kDec2 - 60}},
          concat({newest(100, kAtDec16), ended(60, kAtDec2),
                  {"out Killing old process: PID 80 (Created at Wed Dec  2 14:02:27 2026)", "kill 80 9"},
-                 kThenTheCheck})},
+                 kPassedOn})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -145,7 +136,7 @@ TEST_F(InstanceSweepTest, AFailedKillIsReportedAndTheSweepGoesOn) {
                       {"out Could not kill process PID 50. It might have already terminated."},
                       {"out Killing old process: PID 40 (Created at Wed Dec  2 14:02:27 2026)", "kill 40 9",
                        "out Error killing process PID 40: kill: Invalid argument"},
-                      ended(30, " (Created at Thu Jan  1 00:00:05 1970)"), kThenTheCheck}));
+                      ended(30, " (Created at Thu Jan  1 00:00:05 1970)"), kPassedOn}));
 }
 
 }  // namespace

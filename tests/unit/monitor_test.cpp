@@ -73,7 +73,7 @@ TEST_F(MonitorTest, WithoutAFileTheSetupBeginsAndItsFailureIsReported) {
 
 TEST_F(MonitorTest, TheRestartStartsTheExecutableWithTheStartPathAsGivenAndWaits) {
     app::SelfRestart("./relative/Clerivo").restart_script();
-    EXPECT_EQ(recorder.events, (Lines{"start self ./relative/Clerivo handing on window=minimised failed=0 troubles=0/0 unmatched=-1/-1 searched=-1/-1",
+    EXPECT_EQ(recorder.events, (Lines{"start self ./relative/Clerivo with CLERIVO_HANDOVER=window=minimised failed=0 troubles=0/0 unmatched=-1/-1 searched=-1/-1",
                                       "wait for the new instance"}));
 }
 
@@ -92,7 +92,7 @@ TEST_F(MonitorTest, EachRestartAfterOneThatCameBackWaitsTwiceAsLongAsTheLastUpTo
                                " s before the next");
             expected.push_back("sleep " + seconds);
         }
-        expected.push_back(std::string("start self Clerivo handing on window=minimised failed=0 troubles=") +
+        expected.push_back(std::string("start self Clerivo with CLERIVO_HANDOVER=window=minimised failed=0 troubles=") +
                            (wait == 60 ? "8/0" : "0/0") + " unmatched=-1/-1 searched=-1/-1");
         expected.push_back("wait for the new instance");
     }
@@ -106,9 +106,9 @@ TEST_F(MonitorTest, ARestartThatCannotStartGoesToTheCallerAndTheNextWaits) {
     processes.startError.clear();
     restart.restart_script();
     EXPECT_EQ(recorder.events,
-              (Lines{"start self Clerivo handing on window=minimised failed=0 troubles=0/0 unmatched=-1/-1 searched=-1/-1",
+              (Lines{"start self Clerivo with CLERIVO_HANDOVER=window=minimised failed=0 troubles=0/0 unmatched=-1/-1 searched=-1/-1",
                      "log[warning] Restart came back (the new instance could not be started); waiting 1 s before the next",
-                     "sleep 1", "start self Clerivo handing on window=minimised failed=0 troubles=0/0 unmatched=-1/-1 searched=-1/-1", "wait for the new instance"}));
+                     "sleep 1", "start self Clerivo with CLERIVO_HANDOVER=window=minimised failed=0 troubles=0/0 unmatched=-1/-1 searched=-1/-1", "wait for the new instance"}));
 }
 
 // A failure that every new instance meets again must not restart once a second for ever: the
@@ -124,7 +124,7 @@ TEST_F(MonitorTest, InstancesThatFailSoonAfterTheyBeganToWatchMakeTheRestartsWai
         double lastedSeconds = 0;  // how long the failure had gone on when the watch gave up
     };
     const auto start = [](int failed, const char* troubles = "0/0") {
-        return Lines{"start self Clerivo handing on window=minimised failed=" + std::to_string(failed) +
+        return Lines{"start self Clerivo with CLERIVO_HANDOVER=window=minimised failed=" + std::to_string(failed) +
                          " troubles=" + troubles + " unmatched=-1/-1 searched=-1/-1",
                      "wait for the new instance"};
     };
@@ -171,7 +171,7 @@ TEST_F(MonitorTest, InstancesThatFailSoonAfterTheyBeganToWatchMakeTheRestartsWai
 TEST_F(MonitorTest, TheRestartHandsOnWhereTheWindowStands) {
     window.placed = {false, -1900, 40, 1000, 600};
     app::SelfRestart("Clerivo").restart_script();
-    EXPECT_EQ(recorder.events, (Lines{"start self Clerivo handing on window=-1900,40,1000x600 failed=0 troubles=0/0 unmatched=-1/-1 searched=-1/-1",
+    EXPECT_EQ(recorder.events, (Lines{"start self Clerivo with CLERIVO_HANDOVER=window=-1900,40,1000x600 failed=0 troubles=0/0 unmatched=-1/-1 searched=-1/-1",
                                       "wait for the new instance"}));
 }
 
@@ -224,7 +224,7 @@ TEST_F(MonitorTest, TheFailureStreakStopsAtItsBound) {
                   concat({asked,
                           {"log[warning] Watching failed soon after it began, 100 times in a row; waiting 60 s before "
                            "restarting",
-                           "sleep 60", "start self Clerivo handing on window=minimised failed=100 troubles=8/0 unmatched=-1/-1 searched=-1/-1",
+                           "sleep 60", "start self Clerivo with CLERIVO_HANDOVER=window=minimised failed=100 troubles=8/0 unmatched=-1/-1 searched=-1/-1",
                            "wait for the new instance"}}));
     }
 }

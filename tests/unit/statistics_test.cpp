@@ -58,7 +58,7 @@ TEST_F(StatisticsTest, TheWatchCountsEveryMarkerTestAndEveryDoubleClickItMade) {
     };
     fakes::onMonitorSizedStack([] {
         try {
-            watch::checkColor();
+            watch::checkColor(calibration::storedValues());
         } catch (const std::exception&) {
         }
     });

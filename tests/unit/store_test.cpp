@@ -195,4 +195,41 @@ TEST(WholeNumber, AcceptsOnlyOptionalBlanksSignAndDigits) {
     EXPECT_THROW(calibration::wholeNumber(std::nullopt, "v"), std::invalid_argument);
 }
 
+// The loaded text made into the watch's points and colours once: a point in the file's own
+// form of a whole number, a colour that no pixel can show as none (its text kept), a hover
+// colour that is missing as none; a value the watch could not run on fails, the first in order.
+TEST_F(StoreTest, TheLoadedValuesBecomePointsAndColours) {
+    const std::string base = "targetX3= 5\r\ntargetY3=-7\r\ncollectColor5=(1, 2, 3)\r\ncollectColor6=(4, 5, 6)\r\n"
+                             "targetX4=+30\r\ntargetY4=40\r\ncollectColor8=(30,144,255)\r\n";
+    writeFinishedFile(base);
+    load_global_variables_from_file(completed_coords_path());
+    const calibration::StoredValues stored = calibration::storedValues();
+    EXPECT_EQ(stored.marker, (platform::Point{5, -7}));
+    EXPECT_EQ(stored.markerAway.rgb, (platform::Rgb{4, 5, 6}));
+    EXPECT_EQ(stored.markerAway.text, "(4, 5, 6)");
+    EXPECT_EQ(stored.markerHover, (platform::Rgb{1, 2, 3}));
+    EXPECT_EQ(stored.button, (platform::Point{30, 40}));
+    EXPECT_EQ(stored.buttonAway.rgb, std::nullopt);
+    EXPECT_EQ(stored.buttonAway.text, "(30,144,255)");
+    EXPECT_EQ(stored.buttonHover, std::nullopt);
+
+    const std::pair<const char*, const char*> failing[] = {
+        {"targetY3=abc\r\ntargetX4=1.5\r\n", "targetY3 is not a whole number: \"abc\""},
+        {"targetX4=1.5\r\n", "targetX4 is not a whole number: \"1.5\""},
+        {"targetY4=\r\n", "targetY4 is not a whole number: \"\""},
+    };
+    for (auto [change, message] : failing) {
+        writeFinishedFile(base + change);
+        load_global_variables_from_file(completed_coords_path());
+        try {
+            calibration::storedValues();
+            ADD_FAILURE() << "no failure for " << change;
+        } catch (const std::invalid_argument& error) {
+            EXPECT_EQ(std::string(error.what()), message);
+        }
+    }
+    calibration::collectColor6.reset();
+    EXPECT_THROW(calibration::storedValues(), std::invalid_argument);
+}
+
 }  // namespace

@@ -149,6 +149,7 @@ public:
     platform::Rgb readPixel(int x, int y) override { return page((x - left) * 100.0 / percent, (y - top) * 100.0 / percent); }
     platform::Rgb nextPixel(int x, int y) override { return readPixel(x, y); }
     bool shows(int x, int y) override { return x >= 0 && y >= 0 && x < 1600 && y < 1000; }
+    bool showsTheUsersDesktop() override { return true; }
     platform::Capture capture(const platform::ScreenArea& wanted) override {
         ++captures;
         platform::Capture shot{platform::overlap(wanted, {0, 0, 1600, 1000}), {}};

@@ -12,6 +12,9 @@
 
 namespace {
 
+// The watch as the coordinate check starts it, on the values as they stand.
+void watchTheStoredValues() { watch::checkColor(calibration::storedValues()); }
+
 using fakes::Lines;
 using fakes::concat;
 constexpr platform::Rgb kMarker{30, 144, 255};
@@ -48,7 +51,7 @@ protected:
     Lines runUntilRestart() {
         fakes::onMonitorSizedStack([] {
             try {
-                watch::checkColor();
+                watchTheStoredValues();
             } catch (const std::exception&) {
             }
         });
@@ -77,7 +80,7 @@ TEST_F(WatchCycleTest, EveryLevelStillRestartsInTurnAndEachRestartAfterOneThatCa
     auto firstEnd = std::find(recorder.events.begin(), recorder.events.end(), "log[warning] Restarting viewer");
     // The marker has gone unmatched since the first read, and the restart hands on for how long.
     const auto start = [](const char* unmatched) {
-        return Lines{std::string("start self Clerivo handing on window=minimised failed=0 troubles=0/0 unmatched=") +
+        return Lines{std::string("start self Clerivo with CLERIVO_HANDOVER=window=minimised failed=0 troubles=0/0 unmatched=") +
                          unmatched + "/-1 searched=-1/-1",
                      "wait for the new instance"};
     };
@@ -367,7 +370,7 @@ TEST_F(WatchCycleTest, ARefusedReadOrPressWhileTheDesktopIsShownWaitsWithoutARes
     }, 5);
     EXPECT_EQ(runUntilRestart(),
               concat({{"out checking color", "log[success] Dialer Visible", "minimise", "sleep 0.2", "move 40,30",
-                       "sleep 0.2", "refused move 40,30",
+                       "sleep 0.2", "refused double-click 40,30",
                        "log[warning] The desktop is locked or not shown: waiting until it is back", "sleep 0.2",
                        "move 1,1", "sleep 0.2", "out checking color", "log[info] The desktop is back: watching resumes",
                        "log[success] Dialer Visible", "log[warning] Restarting viewer"}}));
@@ -548,9 +551,10 @@ TEST_F(WatchCycleTest, OnlyTheExactColourMatches) {
     screen.beforeNextPixel = nullptr;
     screen.nextPixelError.clear();
     screen.set(10, 12, kMarker);
-    EXPECT_TRUE(watch::detect_color_at_pixel2(10, 12, *calibration::collectColor6));
+    watch::CycleState cycle;
+    EXPECT_TRUE(watch::detect_color_at_pixel2(cycle, 10, 12, calibration::storedValues().markerAway.rgb));
     calibration::collectColor6 = "(30,144,255)";  // stored without the blanks
-    EXPECT_FALSE(watch::detect_color_at_pixel2(10, 12, *calibration::collectColor6));
+    EXPECT_FALSE(watch::detect_color_at_pixel2(cycle, 10, 12, calibration::storedValues().markerAway.rgb));
 }
 
 // The agent hears why watching stopped: once, in the console and on standard output, before
@@ -571,7 +575,7 @@ TEST_F(WatchCycleTest, AFailedStepSaysWhyOnceBeforeTheRestarts) {
         inner(s, n);
         if (!s.nextPixelError.empty()) s.nextPixelError = "unsupported screen format: 8 bits per pixel";
     };
-    EXPECT_THROW(fakes::onMonitorSizedStack(watch::checkColor), std::runtime_error);
+    EXPECT_THROW(fakes::onMonitorSizedStack(watchTheStoredValues), std::runtime_error);
     const auto reason = std::find(recorder.events.begin(), recorder.events.end(),
                                   "log[error] unsupported screen format: 8 bits per pixel");
     ASSERT_NE(reason, recorder.events.end());
@@ -586,7 +590,7 @@ TEST_F(WatchCycleTest, AFailedStepSaysWhyOnceBeforeTheRestarts) {
 
 TEST_F(WatchCycleTest, AnErrorRestartsOncePerOpenMarkerStepAndGoesOnOutward) {
     script([](int) { return std::pair{false, false}; }, 4);
-    EXPECT_THROW(fakes::onMonitorSizedStack(watch::checkColor), std::runtime_error);
+    EXPECT_THROW(fakes::onMonitorSizedStack(watchTheStoredValues), std::runtime_error);
     Lines ends;
     for (auto it = std::find(recorder.events.begin(), recorder.events.end(), "log[warning] Restarting viewer");
          it != recorder.events.end(); ++it) {
@@ -599,7 +603,7 @@ TEST_F(WatchCycleTest, AnErrorRestartsOncePerOpenMarkerStepAndGoesOnOutward) {
 
 TEST_F(WatchCycleTest, TheNestingLimitIsHandledOnceThenEveryOpenMarkerStepRestarts) {
     script([](int) { return std::pair{false, false}; }, 1 << 30);
-    EXPECT_NO_THROW(fakes::onMonitorSizedStack(watch::checkColor));  // the full limit of 3000 levels
+    EXPECT_NO_THROW(fakes::onMonitorSizedStack(watchTheStoredValues));  // the full limit of 3000 levels
 
     const auto& events = recorder.events;
     EXPECT_EQ(recorder.only("log[error]"), Lines{"log[error] Recursion limit reached, restarting..."});
@@ -623,34 +627,16 @@ TEST_F(WatchCycleTest, TheNestingLimitIsHandledOnceThenEveryOpenMarkerStepRestar
 TEST_F(WatchCycleTest, LimitReachedInsideAButtonStepIsHandledByItsMarkerStep) {
     watch::setNestingLimit(7);
     script([](int) { return std::pair{true, false}; }, 1 << 30);
-    fakes::onMonitorSizedStack(watch::checkColor);
+    fakes::onMonitorSizedStack(watchTheStoredValues);
     EXPECT_EQ(recorder.only("log[error]").size(), 1u);
     EXPECT_EQ(recorder.only("restart").size(), recorder.only("out checking color").size() + 1);
-}
-
-TEST_F(WatchCycleTest, AButtonCoordinateThatIsNoWholeNumberRestartsAtTheFirstMatch) {
-    calibration::targetX4 = "1.5";
-    script([](int n) { return std::pair{n > 1, true}; }, 1 << 30);
-    EXPECT_THROW(fakes::onMonitorSizedStack(watch::checkColor), std::invalid_argument);
-    EXPECT_EQ(recorder.events,
-              concat({kMarkerMiss1, {"out checking color too", "log[success] Dialer Visible",
-                                     "log[error] targetX4 is not a whole number: \"1.5\"",
-                                     "out targetX4 is not a whole number: \"1.5\"",
-                                     "log[warning] Restarting viewer", "restart", "log[warning] Restarting viewer",
-                                     "restart"}}));
-}
-
-TEST_F(WatchCycleTest, AMarkerCoordinateThatIsNoWholeNumberFailsBeforeTheGuard) {
-    calibration::targetY3 = "12abc";
-    EXPECT_THROW(watch::checkColor(), std::invalid_argument);
-    EXPECT_EQ(recorder.events, Lines{"out checking color"});
 }
 
 TEST_F(WatchCycleTest, AFailedRestartInTheLimitHandlingTravelsOutwardAfterTheEndActions) {
     watch::setNestingLimit(9);
     script([](int) { return std::pair{false, false}; }, 1 << 30);
     restart.onRestart = [] { throw std::runtime_error("posix_spawn: No such file or directory"); };
-    EXPECT_THROW(fakes::onMonitorSizedStack(watch::checkColor), std::runtime_error);
+    EXPECT_THROW(fakes::onMonitorSizedStack(watchTheStoredValues), std::runtime_error);
     const auto markerSteps = recorder.only("out checking color").size();
     EXPECT_EQ(recorder.only("log[error]"), (Lines{"log[error] Recursion limit reached, restarting...",
                                                   "log[error] posix_spawn: No such file or directory"}));

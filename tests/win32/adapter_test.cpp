@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/instance_sweep.h"
+#include "app/monitor.h"
 #include "app/self_restart.h"
 #include "calibration/store.h"
 #include "environment.h"
@@ -650,7 +651,9 @@ int sweepMode(const char* argv0) {
     std::filesystem::create_directories(storage::SCRIPT_DIR());
     std::ofstream(calibration::completed_coords_path()) << "malformed\r\n";
     try {
+        // As the monitor thread runs them: the sweep, then the coordinate check.
         app::kill_old_processes("win32_adapter_tests.exe");
+        app::checkCoords();
     } catch (const std::exception& error) {
         say(std::string("coordinate check: ") + error.what());
     }

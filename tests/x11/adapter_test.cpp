@@ -982,20 +982,25 @@ TEST(LinuxProcesses, KillEndsWithSignal9AndTellsAGoneProcessApart) {
     }
 }
 
-TEST(LinuxProcesses, StartSelfPassesTheStartPathAndWaits) {
+TEST(LinuxProcesses, StartSelfPassesTheStartPathAndTheGivenEnvironmentAndWaits) {
     const auto report = std::filesystem::temp_directory_path() / ("restart-report-" + std::to_string(::getpid()));
+    // RESTART_REPORT goes on as inherited; RESTART_GIVEN as given, in place of the inherited one.
     ::setenv("RESTART_REPORT", report.c_str(), 1);
+    ::setenv("RESTART_GIVEN", "inherited", 1);
     platform::posix::LinuxProcesses processes;
-    processes.startSelfAndWait("./relative/start-path");
+    EXPECT_EQ(processes.startSelfAndWait("./relative/start-path", {{"RESTART_GIVEN", "given"}}), 7);
+    ::unsetenv("RESTART_GIVEN");
     std::ifstream in(report);
-    std::string argc, argument, cwd;
+    std::string argc, argument, cwd, given;
     std::getline(in, argc);
     std::getline(in, argument);
     std::getline(in, cwd);
+    std::getline(in, given);
     std::filesystem::remove(report);
     EXPECT_EQ(argc, "2");
     EXPECT_EQ(argument, "./relative/start-path");
     EXPECT_EQ(cwd, std::filesystem::current_path().string());
+    EXPECT_EQ(given, "given");
 }
 
 TEST(SdlAudio, APromptPlaysIntoTheDiskDriverFile) {
@@ -1083,9 +1088,12 @@ TEST_F(XorgDisplay, TheRefreshRateIsThatOfThePrimaryCrtcsMode) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Started by StartSelfPassesTheStartPathAndWaits: report what it was given and end.
+    // Started by StartSelfPassesTheStartPathAndTheGivenEnvironmentAndWaits: report what it was
+    // given and end.
     if (const char* report = std::getenv("RESTART_REPORT"); report != nullptr && argc == 2) {
-        std::ofstream(report) << argc << "\n" << argv[1] << "\n" << std::filesystem::current_path().string() << "\n";
+        const char* given = std::getenv("RESTART_GIVEN");
+        std::ofstream(report) << argc << "\n" << argv[1] << "\n" << std::filesystem::current_path().string() << "\n"
+                              << (given != nullptr ? given : "") << "\n";
         return 7;
     }
     ::testing::InitGoogleTest(&argc, argv);

@@ -1,4 +1,4 @@
-#include "app/session_end.h"
+#include "platform/session_end.h"
 
 #include <windows.h>
 
@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "watch/statistics.h"
-
-namespace app {
+namespace platform {
 namespace {
+
+void (*endAction)() = nullptr;
 
 // Windows asks every top-level window whether the session may end (WM_QUERYENDSESSION), then
 // tells it that it ends (WM_ENDSESSION), after which it ends the process without a word.
@@ -21,10 +21,10 @@ public:
         if (eventType != "windows_generic_MSG") return false;
         const MSG* msg = static_cast<const MSG*>(message);
         if (msg->message == WM_QUERYENDSESSION) {
-            // The counts now, in case the session ends before the next message; Qt answers.
-            watch::saveStatisticsAtEnd();
+            // The end action now, in case the session ends before the next message; Qt answers.
+            endAction();
         } else if (msg->message == WM_ENDSESSION && msg->wParam) {
-            watch::saveStatisticsAtEnd();
+            endAction();
             std::fflush(stdout);
             std::fflush(stderr);
             std::_Exit(EXIT_SUCCESS);
@@ -35,9 +35,10 @@ public:
 
 }  // namespace
 
-void saveStatisticsAtSessionEnd() {
+void callAtSessionEnd(void (*atEnd)()) {
+    endAction = atEnd;
     static SessionEndFilter filter;
     QCoreApplication::instance()->installNativeEventFilter(&filter);
 }
 
-}  // namespace app
+}  // namespace platform

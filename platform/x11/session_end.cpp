@@ -1,4 +1,4 @@
-#include "app/session_end.h"
+#include "platform/session_end.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,15 +16,16 @@
 
 #include "platform/services.h"
 #include "platform/x11/connection.h"
-#include "watch/statistics.h"
 
-namespace app {
+namespace platform {
 namespace {
+
+void (*endAction)() = nullptr;
 
 constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 
 // The self-pipe: the handler only writes the signal's number into it, which is safe in a
-// signal handler; the counts are written on a thread of its own that reads it.
+// signal handler; the end action runs on a thread of its own that reads it.
 int signalPipe[2] = {-1, -1};
 
 void onEndingSignal(int number) {
@@ -40,7 +41,7 @@ void endOnSignals() {
     unsigned char number = 0;
     while (::read(signalPipe[0], &number, 1) != 1) {
     }
-    watch::saveStatisticsAtEnd();
+    endAction();
     std::fflush(stdout);
     std::fflush(stderr);
     // Ended by the signal itself, so that whoever started the program sees which one.
@@ -50,28 +51,29 @@ void endOnSignals() {
 }
 
 // Qt's xcb plugin finds its connection broken, says "The X11 connection broke" and calls exit():
-// its line gives way to the program's own, after the counts are written.
+// its line gives way to the program's own, after the end action has run.
 QtMessageHandler qtHandler = nullptr;
 xcb_connection_t* qtConnection = nullptr;
 
 void onQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     if (qtConnection != nullptr && xcb_connection_has_error(qtConnection) != 0) {
-        platform::x11::endForLostDisplay("the connection broke");
+        x11::endForLostDisplay("the connection broke");
     }
     if (qtHandler != nullptr) qtHandler(type, context, text);
 }
 
 }  // namespace
 
-void saveStatisticsAtSessionEnd() {
-    platform::x11::beforeEndingForLostDisplay(watch::saveStatisticsAtEnd);
+void callAtSessionEnd(void (*atEnd)()) {
+    endAction = atEnd;
+    x11::beforeEndingForLostDisplay(atEnd);
     if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) qtConnection = x11->connection();
     qtHandler = qInstallMessageHandler(onQtMessage);
 
     if (::pipe2(signalPipe, O_CLOEXEC) != 0) throw std::runtime_error(std::string("pipe2: ") + std::strerror(errno));
     // A signal's byte never waits for room in the pipe.
     ::fcntl(signalPipe[1], F_SETFL, O_NONBLOCK);
-    platform::threads().startDetached(256 * 1024, endOnSignals);
+    threads().startDetached(256 * 1024, endOnSignals);
     struct sigaction action {};
     action.sa_handler = onEndingSignal;
     sigemptyset(&action.sa_mask);
@@ -79,4 +81,4 @@ void saveStatisticsAtSessionEnd() {
     for (int number : kEndingSignals) sigaction(number, &action, nullptr);
 }
 
-}  // namespace app
+}  // namespace platform
