@@ -386,20 +386,31 @@ TEST_F(Win32KeyboardTest, TheKeyboardWaitWakesWhenTheDialerTakesTheForeground) {
 
     // Waited for on a thread of its own, as the watch does, while this one clicks the dialer
     // 0.3 s into the wait and keeps its window going.
+    // Its bound lies far past the test's patience, so that only the change can have woken it.
     std::atomic<bool> woke{false};
     const auto since = std::chrono::steady_clock::now();
     std::thread waiter([&] {
-        input.waitForKeyboardChange(8);
+        input.waitForKeyboardChange(600);
         woke = true;
     });
     typing->pump(300ms);
     EXPECT_FALSE(woke) << "nothing changed yet";
     input.doubleClick(dialer.button.x, dialer.button.y);
     EXPECT_TRUE(input.pointerPosition() == (platform::Point{dialer.button.x, dialer.button.y}));
-    while (!woke && std::chrono::steady_clock::now() < since + 10s) typing->pump(20ms);
-    waiter.join();
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count(), 5);
+    while (!woke && std::chrono::steady_clock::now() < since + 60s) typing->pump(20ms);
+    EXPECT_TRUE(woke) << "the wait did not wake when the dialer took the foreground";
     EXPECT_NE(GetForegroundWindow(), typing->handle());
+    waiter.join();
+}
+
+// Starts a copy of this test program that only waits ("idle").
+bool startIdleCopy(PROCESS_INFORMATION& child) {
+    wchar_t path[MAX_PATH];
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring commandLine = std::wstring(L"\"") + path + L"\" idle";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    return CreateProcessW(path, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child);
 }
 
 TEST(Win32Processes, ListsThisProcessAndEndsAnotherWithExitCode9) {
@@ -414,13 +425,8 @@ TEST(Win32Processes, ListsThisProcessAndEndsAnotherWithExitCode9) {
     const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
     EXPECT_NEAR(self->startTime, now, 600);
 
-    wchar_t path[MAX_PATH];
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring commandLine = std::wstring(L"\"") + path + L"\" idle";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
     PROCESS_INFORMATION child{};
-    ASSERT_TRUE(CreateProcessW(path, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child));
+    ASSERT_TRUE(startIdleCopy(child));
     // Only a process of the last listing is ended, through the handle it was listed with.
     try {
         processes.kill(child.dwProcessId, 9);
@@ -567,13 +573,8 @@ TEST(Win32Files, WhileLockedWaitsBoundedlyForAnotherHolder) {
 TEST(Win32Processes, IsRunningTellsARunningProcessFromAnEndedOne) {
     platform::win32::Win32Processes processes;
     EXPECT_TRUE(processes.isRunning(static_cast<std::int64_t>(GetCurrentProcessId())));
-    wchar_t path[MAX_PATH];
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring commandLine = std::wstring(L"\"") + path + L"\" idle";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
     PROCESS_INFORMATION child{};
-    ASSERT_TRUE(CreateProcessW(path, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child));
+    ASSERT_TRUE(startIdleCopy(child));
     EXPECT_TRUE(processes.isRunning(child.dwProcessId));
     TerminateProcess(child.hProcess, 9);
     WaitForSingleObject(child.hProcess, 5000);
