@@ -34,7 +34,7 @@ bool takePair(std::string_view& text, int (&values)[2]) {
 }  // namespace
 
 std::string handoverText(const Handover& handover) {
-    const platform::WindowPlacement& w = handover.window;
+    const calibration::WindowPlacement& w = handover.window;
     const std::string window = w.minimised ? "minimised"
                                            : std::to_string(w.x) + "," + std::to_string(w.y) + "," +
                                                  std::to_string(w.width) + "x" + std::to_string(w.height);
@@ -46,7 +46,7 @@ std::string handoverText(const Handover& handover) {
 std::optional<Handover> parseHandover(std::string_view text) {
     Handover handover;
     if (!takeWord(text, "window=")) return std::nullopt;
-    platform::WindowPlacement& w = handover.window;
+    calibration::WindowPlacement& w = handover.window;
     if (takeWord(text, "minimised")) {
         w.minimised = true;
     } else {

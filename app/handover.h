@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/hooks/window.h"
+#include "calibration/shell.h"
 #include "watch/attention.h"
 #include "watch/stale_setup.h"
 
@@ -24,7 +24,7 @@ inline constexpr int kLongestFailureStreak = 100;
 inline constexpr const char* kHandoverVariable = "CLERIVO_HANDOVER";
 
 struct Handover {
-    platform::WindowPlacement window;
+    calibration::WindowPlacement window;
     int failedInARow = 0;
     watch::Troubles troubles;
     watch::StaleClocks staleClocks;

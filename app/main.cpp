@@ -16,6 +16,7 @@
 #include "app/start_error.h"
 #include "app/wayland_session.h"
 #include "calibration/setup.h"
+#include "calibration/shell.h"
 #include "platform/sdl/audio.h"
 #include "platform/session_end.h"
 #include "platform/services.h"
@@ -103,9 +104,8 @@ int main(int argc, char** argv) {
         static app::SelfRestart restart;
         static ui::QtWindow reporting;
         services.audio = &audio;
-        services.restart = &restart;
-        services.window = &reporting;
         platform::install(services);
+        calibration::installShell({.window = &reporting, .restart = &restart});
         // What a write cut short by a kill left behind, before this start writes its own.
         storage::removeAbandonedPartials();
 

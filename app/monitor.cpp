@@ -7,6 +7,7 @@
 #include "app/start_error.h"
 #include "calibration/color_text.h"
 #include "calibration/setup.h"
+#include "calibration/shell.h"
 #include "calibration/store.h"
 #include "platform/services.h"
 #include "storage/storage.h"
@@ -27,7 +28,7 @@ void sayValue(const std::optional<std::string>& value) { say(value.value_or(""))
 // if all were well; it runs all the same, and the user hears once what is wrong.
 void reportUnmatchableColour(const calibration::StoredColour& colour, const char* name) {
     if (colour.rgb) return;
-    platform::window().log(std::string("The stored colour ") + name + " " + calibration::quoted(colour.text) +
+    calibration::window().log(std::string("The stored colour ") + name + " " + calibration::quoted(colour.text) +
                                " can never match a pixel: a colour is stored as \"(red, green, blue)\", each from 0 "
                                "to 255. Press \"Reset Coordinates\" to set up again.",
                            "error");
@@ -58,7 +59,7 @@ void monitorThreadBody(bool minimiseFirst) {
         const std::string line = std::string("Monitoring stopped: ") + error.what() +
                                  ". Press \"Reset Coordinates\" to set up again.";
         try {
-            platform::window().show_default_image();
+            calibration::window().show_default_image();
             watch::troubleHolds(watch::Trouble::MonitoringStopped);
         } catch (...) {
         }
@@ -68,7 +69,7 @@ void monitorThreadBody(bool minimiseFirst) {
         }
         appendStartErrorLine(line);
         try {
-            platform::window().log(line, "error");
+            calibration::window().log(line, "error");
         } catch (...) {
         }
     }
@@ -76,7 +77,7 @@ void monitorThreadBody(bool minimiseFirst) {
 
 void killOldExe(bool minimiseFirst) {
     watch::NestingLevel level;
-    if (minimiseFirst) platform::window().minimise();
+    if (minimiseFirst) calibration::window().minimise();
     kill_old_processes(platform::executableFileName());
     // The check runs one level below the sweep's, where the sweep once called it, so that the
     // nesting limit comes after as many watch steps as it always has.
@@ -89,8 +90,8 @@ void checkCoords() {
     storage::SCRIPT_DIR();
     if (calibration::coordsFileExists()) {
         say("found");
-        platform::window().log("Coordinates Found.", "success");
-        platform::window().show_micOn_image();
+        calibration::window().log("Coordinates Found.", "success");
+        calibration::window().show_micOn_image();
         calibration::load_global_variables_from_file(calibration::completed_coords_path());
         sayValue(calibration::collectColor6);
         sayValue(calibration::collectColor8);
@@ -99,19 +100,19 @@ void checkCoords() {
         sayValue(calibration::targetX4);
         sayValue(calibration::targetY4);
         const calibration::StoredValues stored = checkLoadedValues();
-        platform::restart().watchBegan();
+        calibration::restart().watchBegan();
         watch::checkColor(stored);
         return;
     }
-    platform::window().restore();
-    platform::window().show_dialer_image();
-    platform::window().update_status("CUSTOMIZING", "#89dceb");
-    platform::window().log("Coordinates Not Found:", "warning");
+    calibration::window().restore();
+    calibration::window().show_dialer_image();
+    calibration::window().update_status("CUSTOMIZING", "#89dceb");
+    calibration::window().log("Coordinates Not Found:", "warning");
     watch::setupBegins();
     calibration::getButton3();
     calibration::getButton4();
-    platform::window().show_default_image();
-    platform::window().minimise();
+    calibration::window().show_default_image();
+    calibration::window().minimise();
     checkCoords();
 }
 

@@ -66,10 +66,10 @@ void SelfRestart::restart(bool atTheLimit) {
     if (wait > 0) {
         const std::string seconds = std::to_string(static_cast<int>(wait));
         if (cameBack_ > 0) {
-            platform::window().log("Restart came back (" + whyCameBack_ + "); waiting " + seconds + " s before the next",
+            calibration::window().log("Restart came back (" + whyCameBack_ + "); waiting " + seconds + " s before the next",
                                    "warning");
         } else {
-            platform::window().log("Watching failed soon after it began, " + std::to_string(failedInARow) +
+            calibration::window().log("Watching failed soon after it began, " + std::to_string(failedInARow) +
                                        (failedInARow == 1 ? " time" : " times") + " in a row; waiting " + seconds +
                                        " s before restarting",
                                    "warning");
@@ -83,7 +83,7 @@ void SelfRestart::restart(bool atTheLimit) {
     // Before the new instance starts, so that it reads today's counts as they stand now.
     watch::saveStatistics();
     const std::string handover = handoverText(
-        {platform::window().placement(), failedInARow, watch::troublesToHandOn(), watch::staleClocksToHandOn()});
+        {calibration::window().placement(), failedInARow, watch::troublesToHandOn(), watch::staleClocksToHandOn()});
     const std::uintmax_t logSize = startErrorLogSize();
     const int status = platform::processes().startSelfAndWait(startPath_, {{kHandoverVariable, handover}});
     whyCameBack_ = whyItEnded(logSize, status);

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/handover.h"
-#include "platform/hooks/restart.h"
+#include "calibration/shell.h"
 
 namespace app {
 
@@ -24,7 +24,7 @@ namespace app {
 // watches longer, or reaches the nesting limit, ends the streak, and the limit's restart
 // never waits. A restart that comes back (the new instance ended, or
 // could not be started, without ending this one) counts the same way and says why.
-class SelfRestart : public platform::Restart {
+class SelfRestart : public calibration::Restart {
 public:
     SelfRestart() = default;
     explicit SelfRestart(std::string startPath) : startPath_(std::move(startPath)) {}

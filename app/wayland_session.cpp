@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "calibration/shell.h"
 #include "platform/services.h"
 #include "watch/attention.h"
 
@@ -31,7 +32,7 @@ void warnOfWaylandSession(const char* sessionType, const char* waylandDisplay) {
     }
     std::fprintf(stderr, "Clerivo: %s\n", advice->c_str());
     std::fflush(stderr);
-    platform::window().log(*advice, "warning");
+    calibration::window().log(*advice, "warning");
     watch::troubleHolds(watch::Trouble::WaylandSession);
 }
 

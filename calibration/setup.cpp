@@ -7,6 +7,7 @@
 #include "assets/assets.h"
 #include "assets/base64.h"
 #include "calibration/color_text.h"
+#include "calibration/shell.h"
 #include "calibration/store.h"
 #include "platform/services.h"
 #include "storage/storage.h"
@@ -32,7 +33,7 @@ const Step kStep1{"listening for step 1", "The Microphone Hover done", "The Disp
 const Step kStep2{"listening for step 2", "The Default Attendant Hover done", "The Default Attendant Away done", "targetX4", "targetY4",
                   "collectColor7", "collectColor8", false, true};
 
-void log(const std::string& message, const std::string& tag) { platform::window().log(message, tag); }
+void log(const std::string& message, const std::string& tag) { calibration::window().log(message, tag); }
 void pause(double seconds) { platform::clock().sleep(seconds); }
 
 // How many frames in a row must show the same colour for the spot to have settled (half a
@@ -138,9 +139,9 @@ void getButton3() {
 }
 
 void getButton4() {
-    platform::window().restore();
-    platform::window().keepOnTop();
-    platform::window().show_dispo_image();
+    calibration::window().restore();
+    calibration::window().keepOnTop();
+    calibration::window().show_dispo_image();
     log("Last, right-click your Default Disposition Button.", "success");
     runStep(kStep2, assets::VOICE_STEP2_BASE64());
 }
@@ -161,9 +162,9 @@ void write_slogan() {
     }
     log("Restarting to set new coordinates.", "success");
     pause(2.2);
-    platform::window().minimise();
+    calibration::window().minimise();
     try {
-        platform::restart().restart_script();
+        calibration::restart().restart_script();
     } catch (const std::exception& error) {
         log(std::string("Could not restart: ") + error.what(), "error");
     }

@@ -28,8 +28,6 @@ Clock& clock() { return require(theServices.clock, "clock"); }
 Output& output() { return require(theServices.output, "output"); }
 Files& files() { return require(theServices.files, "files"); }
 Threads& threads() { return require(theServices.threads, "threads"); }
-Window& window() { return require(theServices.window, "window"); }
-Restart& restart() { return require(theServices.restart, "restart"); }
 Attention& attention() { return require(theServices.attention, "attention"); }
 
 const std::string& executableFileName() {

@@ -6,8 +6,6 @@
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/files.h"
-#include "platform/hooks/restart.h"
-#include "platform/hooks/window.h"
 #include "platform/input.h"
 #include "platform/mouse_listener.h"
 #include "platform/output.h"
@@ -18,7 +16,7 @@
 namespace platform {
 
 // Every facility the program reaches below its shell, installed once: the platform's real
-// adapters and the shell's window and restart at start, or one set of fakes by a test.
+// adapters at start, or one set of fakes by a test.
 struct Services {
     Screen* screen = nullptr;
     Input* input = nullptr;
@@ -29,8 +27,6 @@ struct Services {
     Output* output = nullptr;
     Files* files = nullptr;
     Threads* threads = nullptr;
-    Window* window = nullptr;
-    Restart* restart = nullptr;
     Attention* attention = nullptr;
     // The file name of this program's executable ("Clerivo" or "Clerivo.exe").
     std::string executableFileName;
@@ -50,8 +46,6 @@ Clock& clock();
 Output& output();
 Files& files();
 Threads& threads();
-Window& window();
-Restart& restart();
 Attention& attention();
 const std::string& executableFileName();
 

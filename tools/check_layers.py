@@ -3,10 +3,10 @@
 target links a folder's target that its sources do not include.
 
 The program is layered: app/ wires everything together; ui/, watch/ and calibration/ hold
-the logic and the window; storage/ the program's own files (the data directory, the whole-file
-write); assets/ the built-in data; platform/ the interfaces, with one
-folder per implementation, and in platform/hooks/ the hooks that the shell implements for the
-logic (the window, the restart). Each folder may include itself and the folders this table
+the logic and the window (calibration/shell.h: what the logic asks of the shell, its window
+and its restart, which ui/ and app/ implement); storage/ the program's own files (the data
+directory, the whole-file write); assets/ the built-in data; platform/ the interfaces, with
+one folder per implementation. Each folder may include itself and the folders this table
 lists for it, nothing else. "platform" alone means the interface headers directly in
 platform/, never an implementation folder.
 
@@ -24,15 +24,14 @@ import re
 import sys
 
 ALLOWED = {
-    "app": {"app", "ui", "watch", "calibration", "storage", "assets", "platform", "platform/hooks",
+    "app": {"app", "ui", "watch", "calibration", "storage", "assets", "platform",
             "platform/x11", "platform/win32", "platform/posix", "platform/sdl"},
-    "ui": {"ui", "calibration", "storage", "assets", "platform", "platform/hooks"},
-    "watch": {"watch", "calibration", "storage", "assets", "platform", "platform/hooks"},
-    "calibration": {"calibration", "storage", "assets", "platform", "platform/hooks"},
+    "ui": {"ui", "calibration", "storage", "assets", "platform"},
+    "watch": {"watch", "calibration", "storage", "assets", "platform"},
+    "calibration": {"calibration", "storage", "assets", "platform"},
     "storage": {"storage", "platform"},
     "assets": {"assets"},
-    "platform": {"platform", "platform/hooks"},
-    "platform/hooks": {"platform/hooks"},
+    "platform": {"platform"},
     "platform/posix": {"platform/posix", "platform"},
     "platform/sdl": {"platform/sdl", "platform"},
     "platform/x11": {"platform/x11", "platform/posix", "platform"},

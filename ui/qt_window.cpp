@@ -132,8 +132,8 @@ double QtWindow::secondsOnScreen() const {
     return onScreenSince_ ? static_cast<double>(steadyMilliseconds() - *onScreenSince_) / 1000 : 0;
 }
 
-platform::WindowPlacement QtWindow::placement() {
-    platform::WindowPlacement placed;
+calibration::WindowPlacement QtWindow::placement() {
+    calibration::WindowPlacement placed;
     onUiThread([&] {
         QWidget* root = gui_->root;
         placed.minimised = !root->isVisible() || root->isMinimized();
@@ -145,7 +145,7 @@ platform::WindowPlacement QtWindow::placement() {
     return placed;
 }
 
-void QtWindow::showFirst(const std::optional<platform::WindowPlacement>& handedOn) {
+void QtWindow::showFirst(const std::optional<calibration::WindowPlacement>& handedOn) {
     QWidget* root = gui_->root;
     if (handedOn && handedOn->minimised) {
         // Mapped iconic from the start (X11: the initial state in WM_HINTS; Windows:

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/hooks/window.h"
+#include "calibration/shell.h"
 
 class AudioMonitorGUI;
 
@@ -28,7 +28,7 @@ void onUiThread(const std::function<void()>& call);
 // they were logged, and appended in order as soon as the window shows again (or before the
 // next operation that reaches the window), instead of waking the UI thread for each. A
 // status that is set again unchanged is not set again.
-class QtWindow : public QObject, public platform::Window {
+class QtWindow : public QObject, public calibration::Window {
 public:
     QtWindow() = default;
     explicit QtWindow(AudioMonitorGUI& gui) { attach(gui); }
@@ -42,7 +42,7 @@ public:
     void minimise() override;
     void restore() override;
     void keepOnTop() override;
-    platform::WindowPlacement placement() override;
+    calibration::WindowPlacement placement() override;
     // The trouble's status shows in place of the one set, in the error colour; the request for
     // attention goes to the desktop (platform::Attention) once the window is on the desktop,
     // shown or minimised, and again after each change of its state, which a toolkit or a
@@ -54,7 +54,7 @@ public:
     // Shows the window for the first time (UI thread): where a restart's old instance had it,
     // minimised or shown, without taking the keyboard; otherwise, and when the handed place no
     // longer lies on a screen (a monitor gone), where it was built, centred.
-    void showFirst(const std::optional<platform::WindowPlacement>& handedOn);
+    void showFirst(const std::optional<calibration::WindowPlacement>& handedOn);
     // How long the window has been on screen (shown, not minimised) without a break, in
     // seconds; 0 while it is not. UI thread.
     double secondsOnScreen() const;

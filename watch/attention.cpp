@@ -3,6 +3,7 @@
 #include <bit>
 #include <mutex>
 
+#include "calibration/shell.h"
 #include "platform/services.h"
 
 namespace watch {
@@ -39,7 +40,7 @@ void tellTheWindow() {
             told = whatToTell(state);
             toldAt = changes;
         }
-        platform::window().showTrouble(told.status, told.asking);
+        calibration::window().showTrouble(told.status, told.asking);
         std::lock_guard lock(mutex);
         if (changes == toldAt) return;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "calibration/shell.h"
 #include "platform/services.h"
 
 namespace watch {
@@ -55,7 +56,7 @@ bool givingBackEnds(const Follow& open) {
     if (back == platform::KeyboardBack::Given) keyboardStayedSaid = false;
     if (back != platform::KeyboardBack::Refused) return back == platform::KeyboardBack::LeftAlone;
     if (!keyboardStayedSaid && platform::input().keyboardOwnerApartFrom(open.buttonX, open.buttonY) == 0) {
-        platform::window().log("The keyboard stayed with the dialer after the double-click: Windows did not let "
+        calibration::window().log("The keyboard stayed with the dialer after the double-click: Windows did not let "
                                "Clerivo give it back to the window you were typing in",
                                "warning");
         keyboardStayedSaid = true;

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "calibration/color_text.h"
+#include "calibration/shell.h"
 #include "platform/services.h"
 #include "storage/storage.h"
 #include "watch/attention.h"
@@ -176,7 +177,7 @@ void pointDoesNotShow(StoredPoint point, int x, int y, const std::string& awayCo
     }
     if (!found) return;
     const std::string line = whatChanged(point, x, y, *found);
-    platform::window().log(line, "warning");
+    calibration::window().log(line, "warning");
     platform::say(line);
     troubleHolds(troubleOf(point));
 }

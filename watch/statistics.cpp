@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "calibration/shell.h"
 #include "platform/services.h"
 #include "storage/statistics_file.h"
 #include "watch/attention.h"
@@ -143,7 +144,7 @@ void saveStatistics() {
         if (!failure) return;
         const std::string line = "Statistics cannot be saved: " + *failure;
         platform::say(line);
-        platform::window().log(line, "error");
+        calibration::window().log(line, "error");
     } catch (const std::exception&) {
     }
 }

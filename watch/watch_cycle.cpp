@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "calibration/shell.h"
 #include "calibration/store.h"
 #include "platform/services.h"
 #include "watch/keyboard_follow.h"
@@ -27,13 +28,13 @@ constexpr double kUnshownPointLookSeconds = 1.0;
 
 void sayTheDesktopIsAway(CycleState& cycle) {
     if (!cycle.desktopAway) {
-        platform::window().log("The desktop is locked or not shown: waiting until it is back", "warning");
+        calibration::window().log("The desktop is locked or not shown: waiting until it is back", "warning");
     }
     cycle.desktopAway = true;
 }
 
 void sayTheDesktopIsBack(CycleState& cycle) {
-    if (cycle.desktopAway) platform::window().log("The desktop is back: watching resumes", "info");
+    if (cycle.desktopAway) calibration::window().log("The desktop is back: watching resumes", "info");
     cycle.desktopAway = false;
 }
 
@@ -117,7 +118,7 @@ platform::Rgb colourAt(CycleState& cycle, int x, int y, const char* whose) {
             cycle.readsRefusedSince.reset();
             sayTheDesktopIsBack(cycle);
             if (waiting) {
-                platform::window().log(std::string(whose) + ": the screen holds " + platform::pointText(x, y) +
+                calibration::window().log(std::string(whose) + ": the screen holds " + platform::pointText(x, y) +
                                            " again; watching resumes",
                                        "info");
             }
@@ -128,7 +129,7 @@ platform::Rgb colourAt(CycleState& cycle, int x, int y, const char* whose) {
             refused(cycle, cycle.readsRefusedSince, "read the screen", refusal);
         } catch (const std::out_of_range& outside) {
             if (!waiting) {
-                platform::window().log(
+                calibration::window().log(
                     std::string(whose) + ": " + outside.what() + "; waiting until the screen holds it", "warning");
             }
             waiting = true;
@@ -188,7 +189,7 @@ bool pressesReach(CycleState& cycle, int x, int y) {
                 : "Clerivo cannot tell whether Windows delivers its clicks to the dialer's window (" + reach.why +
                       "): it clicks all the same, and the count of clicks may include some that did not arrive";
     if (line != cycle.reachSaid) {
-        platform::window().log(line, "warning");
+        calibration::window().log(line, "warning");
         cycle.reachSaid = line;
     }
     return !blocked;
@@ -198,7 +199,7 @@ bool pressesReach(CycleState& cycle, int x, int y) {
 // before it and never into a drag of the user's. Gives whether it was made.
 bool doubleClickTheButton(CycleState& cycle, int x, int y) {
     if (!waitUntilButtonsUp()) {
-        platform::window().log("A mouse button was held down: the default button was not clicked", "warning");
+        calibration::window().log("A mouse button was held down: the default button was not clicked", "warning");
         return false;
     }
     // The press activates the dialer's window and takes the keyboard with it: the agent, typing
@@ -207,7 +208,7 @@ bool doubleClickTheButton(CycleState& cycle, int x, int y) {
     // the press itself comes after that look.
     const platform::WindowHandle keyboard = platform::input().keyboardOwnerApartFrom(x, y);
     if (!buttonStillShows(cycle, x, y)) {
-        platform::window().log("The default button was gone before the click", "warning");
+        calibration::window().log("The default button was gone before the click", "warning");
         return false;
     }
     if (!madeOnTheUsersDesktop(cycle, [&] { platform::input().doubleClick(x, y); })) return false;
@@ -227,8 +228,8 @@ platform::Point parkPoint(const std::optional<platform::Point>& agents, int x, i
 std::exception_ptr handleNestingLimit() {
     try {
         NestingHeadroom room;
-        platform::window().log("Recursion limit reached, restarting...", "error");
-        platform::restart().restartAtTheLimit();
+        calibration::window().log("Recursion limit reached, restarting...", "error");
+        calibration::restart().restartAtTheLimit();
         return nullptr;
     } catch (...) {
         return std::current_exception();
@@ -255,11 +256,11 @@ void reportFailure(CycleState& cycle, const std::exception_ptr& failure) {
     cycle.failureSaid = reason;
     // A console that cannot take the line must not keep the end action from running.
     try {
-        platform::window().log(reason, "error");
+        calibration::window().log(reason, "error");
     } catch (...) {
     }
     say(reason);
-    platform::restart().watchFailed(reason, lasted);
+    calibration::restart().watchFailed(reason, lasted);
 }
 
 // checkColor and checkColor2: test the dialer marker; on a match hand over to the button
@@ -276,12 +277,12 @@ void markerStep(CycleState& cycle, const char* line, Step buttonStep, Step other
         countCheck();
         pointLookedAt(StoredPoint::Marker, dialerVisible, x, y, away.text);
         if (dialerVisible) {
-            platform::window().log("Dialer Visible", "success");
+            calibration::window().log("Dialer Visible", "success");
             buttonStep(cycle);
         } else {
             say("real else Browser");
-            platform::window().log("Dialer Not Visible", "warning");
-            platform::window().update_status("MONITORING", "#89dceb");
+            calibration::window().log("Dialer Not Visible", "warning");
+            calibration::window().update_status("MONITORING", "#89dceb");
             otherMarkerStep(cycle);
         }
     } catch (const NestingLimitError&) {
@@ -291,8 +292,8 @@ void markerStep(CycleState& cycle, const char* line, Step buttonStep, Step other
         reportFailure(cycle, passing);
     }
     // The end action, whichever way the guard closed.
-    platform::window().log("Restarting viewer", "warning");
-    platform::restart().restart_script();
+    calibration::window().log("Restarting viewer", "warning");
+    calibration::restart().restart_script();
     if (passing) std::rethrow_exception(passing);
 }
 
@@ -305,9 +306,9 @@ void buttonStep(CycleState& cycle, bool logBeforeMove, Step markerStepBack) {
     const bool shows = detect_color_at_pixel3(cycle, x, y, away.rgb, cycle.stored.buttonHover);
     pointLookedAt(StoredPoint::Button, shows, x, y, away.text);
     if (shows && pressesReach(cycle, x, y)) {
-        platform::window().minimise();
+        calibration::window().minimise();
         pause(0.2);
-        if (logBeforeMove) platform::window().log("Default Button Selected", "success");
+        if (logBeforeMove) calibration::window().log("Default Button Selected", "success");
         const std::optional<platform::Point> agents = platform::input().pointerPosition();
         madeOnTheUsersDesktop(cycle, [&] { platform::input().moveTo(x, y); });
         pointerPutAt({x, y});
@@ -318,9 +319,9 @@ void buttonStep(CycleState& cycle, bool logBeforeMove, Step markerStepBack) {
         madeOnTheUsersDesktop(cycle, [&] { platform::input().moveTo(park.x, park.y); });
         pointerPutAt(park);
         pause(0.2);
-        if (!logBeforeMove && clicked) platform::window().log("Default Button Selected", "success");
+        if (!logBeforeMove && clicked) calibration::window().log("Default Button Selected", "success");
     } else {
-        if (!shows) platform::window().log("Default Button Not Visible", "info");
+        if (!shows) calibration::window().log("Default Button Not Visible", "info");
         pause(0.3);
     }
     markerStepBack(cycle);

@@ -269,9 +269,8 @@ FakeServicesTest::FakeServicesTest() {
                        .output = &output,
                        .files = &hostFiles(),
                        .threads = &hostThreads(),
-                       .window = &window,
-                       .restart = &restart,
                        .executableFileName = "Clerivo"});
+    calibration::installShell({.window = &window, .restart = &restart});
     root_ = std::filesystem::temp_directory_path() /
             ("store-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
              std::to_string(reinterpret_cast<std::uintptr_t>(this)));
@@ -294,6 +293,7 @@ FakeServicesTest::FakeServicesTest() {
 FakeServicesTest::~FakeServicesTest() {
     std::filesystem::remove_all(root_);
     platform::install({});
+    calibration::installShell({});
 }
 
 void FakeServicesTest::writeFinishedFile(const std::string& content) const {

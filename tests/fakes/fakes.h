@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "calibration/shell.h"
 #include "platform/services.h"
 
 namespace fakes {
@@ -29,7 +30,7 @@ struct Recorder {
 
 Lines concat(std::initializer_list<Lines> parts);
 
-class FakeWindow : public platform::Window {
+class FakeWindow : public calibration::Window {
 public:
     explicit FakeWindow(Recorder& r) : r_(r) {}
     void log(const std::string& message, const std::string& tag) override { r_.add("log[" + tag + "] " + message); }
@@ -43,11 +44,11 @@ public:
     void minimise() override { r_.add("minimise"); }
     void restore() override { r_.add("restore"); }
     void keepOnTop() override { r_.add("on top"); }
-    platform::WindowPlacement placement() override { return placed; }
+    calibration::WindowPlacement placement() override { return placed; }
     void showTrouble(const std::string& status, bool asking) override {
         r_.add("trouble " + (status.empty() ? std::string("none") : status) + (asking ? " asking" : " quiet"));
     }
-    platform::WindowPlacement placed;  // what placement() answers
+    calibration::WindowPlacement placed;  // what placement() answers
 
 private:
     Recorder& r_;
@@ -192,7 +193,7 @@ private:
     Recorder& r_;
 };
 
-class FakeRestart : public platform::Restart {
+class FakeRestart : public calibration::Restart {
 public:
     explicit FakeRestart(Recorder& r) : r_(r) {}
     void restart_script() override;

@@ -4,6 +4,7 @@
 #include <deque>
 
 #include "app/self_restart.h"
+#include "calibration/shell.h"
 #include "calibration/store.h"
 #include "fakes.h"
 #include "watch/nesting.h"
@@ -72,9 +73,7 @@ const Lines kMarkerMiss2{"out checking color too", "out real else Browser", "log
 TEST_F(WatchCycleTest, EveryLevelStillRestartsInTurnAndEachRestartAfterOneThatCameBackWaitsLonger) {
     // The self-restart itself, whose new instances all come back at once.
     app::SelfRestart selfRestart("Clerivo");
-    platform::Services services = platform::installed();
-    services.restart = &selfRestart;
-    platform::install(services);
+    calibration::installShell({.window = &window, .restart = &selfRestart});
     script([](int) { return std::pair{false, true}; }, 3);
     runUntilRestart();
     auto firstEnd = std::find(recorder.events.begin(), recorder.events.end(), "log[warning] Restarting viewer");
@@ -388,9 +387,7 @@ TEST_F(WatchCycleTest, RefusalsThatLastWhileTheDesktopIsShownFailTheWatchButALoc
         void watchFailed(const std::string& reason, double lasted) override { told->emplace_back(reason, lasted); }
     } telling{recorder};
     telling.told = &told;
-    platform::Services services = platform::installed();
-    services.restart = &telling;
-    platform::install(services);
+    calibration::installShell({.window = &window, .restart = &telling});
     const Lines away{"log[warning] The desktop is locked or not shown: waiting until it is back"};
     const auto seconds = [](int count) { return Lines(static_cast<std::size_t>(count), "sleep 1"); };
 
@@ -567,9 +564,7 @@ TEST_F(WatchCycleTest, AFailedStepSaysWhyOnceBeforeTheRestarts) {
         void watchFailed(const std::string& reason, double) override { told->push_back(reason); }
     } telling{recorder};
     telling.told = &told;
-    platform::Services services = platform::installed();
-    services.restart = &telling;
-    platform::install(services);
+    calibration::installShell({.window = &window, .restart = &telling});
     script([](int) { return std::pair{false, false}; }, 3);
     screen.beforeNextPixel = [inner = screen.beforeNextPixel](fakes::FakeScreen& s, int n) {
         inner(s, n);

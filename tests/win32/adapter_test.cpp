@@ -22,6 +22,7 @@
 #include "app/instance_sweep.h"
 #include "app/monitor.h"
 #include "app/self_restart.h"
+#include "calibration/shell.h"
 #include "calibration/store.h"
 #include "environment.h"
 #include "fakes.h"
@@ -646,9 +647,8 @@ int sweepMode(const char* argv0) {
     services.output = &output;
     services.clock = &clock;
     services.files = &fakes::hostFiles();
-    services.window = &window;
-    services.restart = &restart;
     platform::install(services);
+    calibration::installShell({.window = &window, .restart = &restart});
     std::filesystem::create_directories(storage::SCRIPT_DIR());
     std::ofstream(calibration::completed_coords_path()) << "malformed\r\n";
     try {
