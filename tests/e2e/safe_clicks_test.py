@@ -10,6 +10,10 @@ import unittest
 
 from harness import PATIENCE, EndToEndTest, finished_file, panels, stamps
 
+# How long after a pick reached the screen a press may still arrive that was made on the look
+# before it.
+ON_ITS_WAY_MS = 100
+
 # Where the hand moves: over the sample dialer, below its default button and clear of its logo.
 HAND_AREA = ((120, 380), (320, 500))
 
@@ -17,6 +21,7 @@ HAND_AREA = ((120, 380), (320, 500))
 class SafeClicksTest(EndToEndTest):
     def watch(self, *dialer_args):
         dialer, calls, marker, button = self.start_dialer("calls", *dialer_args)
+        self.button = button
         self.write_finished_file(finished_file(marker, button))
         _, output = self.start_program()
         output.wait_for(lambda line: line == "checking color", PATIENCE, "the watch")
@@ -24,12 +29,13 @@ class SafeClicksTest(EndToEndTest):
 
     @staticmethod
     def presses(calls):
-        """(arrival, x, y, on the button, a panel showing) for each left press in the dialer."""
+        """(arrival, x, y, on the button, a panel showing, milliseconds since the agent's last
+        pick was on screen) for each left press in the dialer."""
         found = []
         for stamp, line in calls.lines:
             words = line.split()
             if words[0] == "press":
-                found.append((stamp, int(words[2]), int(words[3]), words[5] == "1", words[7] == "1"))
+                found.append((stamp, int(words[2]), int(words[3]), words[5] == "1", words[7] == "1", int(words[9])))
         return found
 
     def wait_for_panels(self, calls, count, timeout):
@@ -38,8 +44,17 @@ class SafeClicksTest(EndToEndTest):
     def test_a_panel_the_agent_picks_first_gets_no_press(self):
         calls = self.watch("--call-ms", "1500", "--pick-ms", "100-500")
         self.wait_for_panels(calls, 12, 120)
-        strays = [press for press in self.presses(calls) if not (press[3] and press[4])]
-        self.assertEqual(strays, [], "presses where no panel showed")
+        presses = self.presses(calls)
+        self.assertEqual([press for press in presses if (press[1], press[2]) != self.button], [],
+                         "presses off the button's point")
+        # The program looks at the button right before each press. A pick that reaches the
+        # screen in the moment between that look and the press (the X server's round trip, a
+        # busy machine's scheduling) meets a press already on its way, as it would meet the
+        # agent's own click; a press that comes later was made on a look at a panel already
+        # gone from the screen, which a look before the pauses of the click sequence would do
+        # for most of these panels.
+        late = [press for press in presses if not press[4] and not 0 <= press[5] <= ON_ITS_WAY_MS]
+        self.assertEqual(late, [], "presses made after the panel had gone from the screen")
 
     def test_a_hand_on_the_mouse_never_moves_a_press_off_the_button(self):
         calls = self.watch("--call-ms", "2000", "--panel-ms", "8000")

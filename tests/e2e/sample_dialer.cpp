@@ -6,20 +6,25 @@
 //   panel shown T covered C          C=1: a pop-up covers the logo meanwhile
 //   double-click T                   the default button was double-clicked
 //   panel hidden T
-//   press T X Y button B panel P     a left press at screen point (X, Y); B=1 on the default
-//                                    button, P=1 while a panel shows
+//   press T X Y button B panel P gone G
+//                                    a left press at screen point (X, Y); B=1 on the default
+//                                    button, P=1 while a panel shows; G: the milliseconds
+//                                    since the agent's last pick was on screen (-1: none yet)
 //   typed T TEXT                     a key pressed in the dialer, with the text it gives
 // Modes: "steady" keeps the panel up (for the guided setup); "calls" runs calls of
 // --call-ms, each followed by a panel that stays until double-clicked (or --panel-ms
 // passes); every --cover-every-th panel comes while the logo is covered, and with
 // --cover-calls the logo is covered during the calls too (so that watching runs at full
 // pace between panels). With --pick-ms MIN-MAX the agent picks a result by hand that long
-// after each panel appears (the panel goes without a double-click); with --fade-ms the
+// after each panel appears (the panel goes without a double-click, and is off the screen
+// before the dialer takes it for gone, so that a press made on what the screen showed until
+// then can be told from one made later); with --fade-ms the
 // default button fades into its hover colour over that time, as web buttons do. --at X,Y
 // places the window there (100,100 otherwise) and keeps it there.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
@@ -28,10 +33,24 @@
 #include <QWindow>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <xcb/xcb.h>
 
 namespace {
 
 QElapsedTimer sinceStart;
+// When the agent's last pick was on the screen, in sinceStart's milliseconds; -1: none yet.
+qint64 pickedAt = -1;
+
+// Paints the window now and waits until the X server has drawn it: what the screen shows
+// from then on is the window as it is.
+void drawnNow(QWidget* window) {
+    window->repaint();
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 == nullptr) return;
+    xcb_connection_t* connection = x11->connection();
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}
 
 void report(const QString& line) {
     std::printf("%s\n", line.toUtf8().constData());
@@ -125,12 +144,13 @@ protected:
         if (mouse->button() != Qt::LeftButton) return false;
         const QPoint at = mouse->globalPosition().toPoint();
         const bool onButton = button_->isVisible() && button_->rect().contains(button_->mapFromGlobal(at));
-        report(QString("press %1 %2 %3 button %4 panel %5")
+        report(QString("press %1 %2 %3 button %4 panel %5 gone %6")
                    .arg(sinceStart.elapsed())
                    .arg(at.x())
                    .arg(at.y())
                    .arg(onButton ? 1 : 0)
-                   .arg(button_->isVisible() ? 1 : 0));
+                   .arg(button_->isVisible() ? 1 : 0)
+                   .arg(pickedAt < 0 ? -1 : sinceStart.elapsed() - pickedAt));
         return false;
     }
 
@@ -225,6 +245,10 @@ int main(int argc, char** argv) {
     QObject::connect(&panelTimesOut, &QTimer::timeout, [&] {
         if (button->isVisible()) {
             button->hide();
+            if (pick.size() == 2) {
+                drawnNow(&window);
+                pickedAt = sinceStart.elapsed();
+            }
             report(QString("panel hidden %1").arg(sinceStart.elapsed()));
         }
     });
