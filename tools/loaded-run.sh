@@ -4,7 +4,7 @@
 # cores, in process, mount and network namespaces of its own (a private /tmp), so that runs
 # side by side cannot see each other's processes, X servers, Wine servers or buses. As root.
 #   tools/loaded-run.sh CORES DIRECTORY     e.g. tools/loaded-run.sh 0,1 /work/run1
-# Prints one line: the commit, the exit status, the seconds taken and CTest's summary line;
+# Prints one line: the commit, the exit status, the seconds taken and CTest's summary lines;
 # the whole output is in DIRECTORY.log.
 set -uo pipefail
 [ $# -eq 2 ] || { echo "usage: $0 CORES DIRECTORY" >&2; exit 2; }
@@ -24,5 +24,6 @@ unshare --pid --fork --mount-proc --mount --net \
     bash -c 'mount -t tmpfs tmpfs /tmp && ip link set lo up && cd "$1" && taskset -c "$2" bash .ci/run' \
     run "$directory" "$cores" > "$directory.log" 2>&1
 status=$?
-summary=$(grep -E 'tests passed|tests failed' "$directory.log" | tail -n 1)
+# CTest's summaries: the Linux build's tests, then the Windows build's and the packages'.
+summary=$(grep -E 'tests passed|tests failed' "$directory.log" | paste -sd ';' -)
 echo "$(git -C "$directory" rev-parse --short HEAD) status=$status seconds=$(($(date +%s) - start)) $summary"

@@ -53,7 +53,7 @@ MARKER_TESTS_A_SECOND = 60
 
 def restart_period(limit=NESTING_LIMIT):
     """How long, in seconds, a watch whose marker does not match runs on an idle machine
-    before the nesting limit restarts it: about 10 s in the test build, 50 s at the real limit."""
+    before the nesting limit restarts it: about 5 s in the test build, 50 s at the real limit."""
     return limit / MARKER_TESTS_A_SECOND
 
 
