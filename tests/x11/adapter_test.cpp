@@ -242,14 +242,30 @@ TEST_F(X11AdapterTest, ACaptureShowsWhatReadsShowAndOnlyThePartOnTheScreen) {
     Display* display = platform::x11::threadConnection();
     const int width = DisplayWidth(display, DefaultScreen(display));
     const int height = DisplayHeight(display, DefaultScreen(display));
-    const platform::Capture shot = screen.capture({green.centreX() - 100, green.centreY() - 60, 200, 120});
-    ASSERT_EQ(shot.pixels.size(), 200u * 120u);
-    for (int y = shot.area.top; y < shot.area.top + shot.area.height; y += 7) {
-        for (int x = shot.area.left; x < shot.area.left + shot.area.width; x += 9) {
-            ASSERT_EQ(shot.at(x, y), screen.readPixel(x, y)) << platform::pointText(x, y);
+    // The window's frame is in the rectangle, and the window manager may draw it anew while
+    // the reads are made (as the keyboard arrives): a capture that a read disagrees with is
+    // made again, a few times. One that puts its pixels in the wrong places never agrees.
+    const platform::ScreenArea around{green.centreX() - 100, green.centreY() - 60, 200, 120};
+    std::string disagreement;
+    const bool agrees = eventually([&] {
+        const platform::Capture shot = screen.capture(around);
+        if (shot.pixels.size() != 200u * 120u) {
+            disagreement = "a capture of " + std::to_string(shot.pixels.size()) + " pixels";
+            return false;
         }
-    }
-    EXPECT_EQ(shot.at(green.centreX(), green.centreY()), (platform::Rgb{22, 163, 74}));
+        for (int y = shot.area.top; y < shot.area.top + shot.area.height; y += 7) {
+            for (int x = shot.area.left; x < shot.area.left + shot.area.width; x += 9) {
+                const platform::Rgb read = screen.readPixel(x, y);
+                if (shot.at(x, y) != read) {
+                    disagreement = platform::pointText(x, y) + ": captured " + ::testing::PrintToString(shot.at(x, y)) +
+                                   ", read " + ::testing::PrintToString(read);
+                    return false;
+                }
+            }
+        }
+        return shot.at(green.centreX(), green.centreY()) == platform::Rgb{22, 163, 74};
+    });
+    EXPECT_TRUE(agrees) << disagreement;
 
     const platform::Capture corner = screen.capture({width - 10, height - 5, 30, 30});
     EXPECT_EQ(corner.area.left, width - 10);
