@@ -4,7 +4,7 @@
 # Qt 6.4 qtbase (Core, Gui, Widgets and the Windows platform plugin). They go into a cache
 # outside the repository, named after the source versions and the build steps, so that later
 # builds and CI on the same machine reuse them; a fresh machine builds them once (about
-# 26 minutes on two cores, nearly all of it Qt; every core the machine has is used). A
+# 13 minutes on two cores, nearly all of it Qt; every core the machine has is used). A
 # stamp per library lets an interrupted build resume.
 #
 # Progress goes to stderr; the only line on stdout is the prefix, so that

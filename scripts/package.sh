@@ -3,7 +3,7 @@
 #   Linux    dist/clerivo_<version>_amd64.deb, for Debian 12
 #   Windows  dist/Clerivo-<version>-windows-x64.zip and dist/Clerivo-<version>-windows-x64.msi,
 #            cross-built with mingw-w64 (scripts/build-windows.sh; the first run on a machine
-#            also builds the third-party libraries, about 26 minutes on two cores)
+#            also builds the third-party libraries, about 13 minutes on two cores)
 # The version is the one set by project() in CMakeLists.txt.
 #   bash scripts/package.sh                 every package
 #   bash scripts/package.sh --linux-only    the Debian package alone

@@ -2,7 +2,7 @@
 # Installs what is missing, builds Clerivo and its tests with AddressSanitizer and
 # UndefinedBehaviorSanitizer, cross-builds the whole Windows program and its tests with
 # mingw-w64 (scripts/build-windows.sh; the first run on a machine also builds the
-# third-party libraries, about 26 minutes on two cores), builds the coordinates file's fuzz target with
+# third-party libraries, about 13 minutes on two cores), builds the coordinates file's fuzz target with
 # clang (libFuzzer), makes the packages (scripts/package.sh), and runs every test: the unit
 # tests, a 20 s fuzz run, the X11 adapter tests and the end-to-end tests while the Windows
 # build and the packages are made, then the Windows tests under Wine and the package checks,
@@ -17,14 +17,15 @@ cd "$repo"
 cmake --preset test "${compiler_cache[@]}" > /dev/null  # build-test/
 cmake --build --preset test -j"$(nproc)"
 
-# The Windows program (build-win/; the first run on a machine also builds its libraries) and
-# the packages (dist/) are built at the lowest priority while the tests of the Linux build
+# The Windows program and its tests (build-win-test/, with the test build's nesting limit; the
+# first run on a machine also builds the libraries) and the packages (dist/, from build-win/
+# and build-package/) are built at the lowest priority while the tests of the Linux build
 # run, so that the long chain of tests that start Clerivo, which mostly waits, overlaps the
 # long build, and the tests keep the cores when they need them. It runs in a session of its
 # own, so that a test command that ends for any reason ends all of it. Its output goes to a
 # log, which is followed once the Linux tests are done, if the build still runs.
 windows_log=$build/windows-and-packages.log
-setsid nice -n 19 bash -c 'bash "$1/scripts/build-windows.sh" "$2" && bash "$1/scripts/package.sh"' _ "$repo" "$build" \
+setsid nice -n 19 bash -c 'bash "$1/scripts/build-windows.sh" --test-build "$2" && bash "$1/scripts/package.sh"' _ "$repo" "$build" \
     > "$windows_log" 2>&1 &
 windows_build=$!
 trap 'kill -- -$windows_build 2> /dev/null || true' EXIT

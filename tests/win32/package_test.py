@@ -15,7 +15,7 @@ import tempfile
 import unittest
 import zipfile
 
-from wine_desktop import PATIENCE, TITLE, USER_NAME, WIN32_BUILD, WineTest, windows_path
+from wine_desktop import PATIENCE, TITLE, USER_NAME, WineTest, windows_path
 
 SOURCE = os.path.join(os.path.dirname(__file__), "..", "..")
 VERSION = os.environ.get("CLERIVO_VERSION", "")
@@ -296,7 +296,12 @@ def make_certificate(folder):
     return os.path.join(folder, "ca.crt"), os.path.join(folder, "signer.pfx")
 
 
-@unittest.skipUnless(os.path.exists(os.path.join(WIN32_BUILD, "Clerivo.exe")) and shutil.which("osslsigncode"),
+# The Windows build that scripts/package.sh makes the packages from (the tests under Wine run
+# the test build's, whose nesting limit is lower).
+PACKAGED_PROGRAM = os.path.join(SOURCE, "build-win", "Clerivo.exe")
+
+
+@unittest.skipUnless(os.path.exists(PACKAGED_PROGRAM) and shutil.which("osslsigncode"),
                      "no Windows build or no osslsigncode")
 class WindowsSigningTest(unittest.TestCase):
     """packaging/windows/build-packages.sh as scripts/package.sh runs it, from the Windows
@@ -313,7 +318,7 @@ class WindowsSigningTest(unittest.TestCase):
         env = {k: v for k, v in os.environ.items() if not k.startswith("CLERIVO_SIGN_")}
         env.update(signing)
         return subprocess.run(["bash", os.path.join(SOURCE, "packaging", "windows", "build-packages.sh"),
-                               os.path.join(WIN32_BUILD, "Clerivo.exe"), VERSION, self.prefix, dist, APP_USER_MODEL_ID],
+                               PACKAGED_PROGRAM, VERSION, self.prefix, dist, APP_USER_MODEL_ID],
                               env=env, capture_output=True, text=True)
 
     def packages(self, dist):

@@ -62,7 +62,7 @@ class ProgramTest(WineTest):
         self.assertEqual(self.windows_version().split(".")[:2], ["10", "0"])
         # The dialer opens with a call-result panel up from a call before the test; during
         # calls a pop-up covers its logo, so that watching runs at full speed and reaches its
-        # restart within about a minute and a half.
+        # restart within seconds (the test build's nesting limit).
         dialer, calls, marker, button = self.start_dialer("calls", "--open", "--call-ms", "3000",
                                                           "--panel-ms", "6000", "--cover-calls")
         first, output = self.start_program()
@@ -92,7 +92,7 @@ class ProgramTest(WineTest):
         samples = struct.unpack(f"<{len(audio) // 2}h", audio[:len(audio) // 2 * 2])
         self.assertGreater(sum(1 for s in samples if abs(s) > 1000), 44100)
 
-        # The watch cycle reaches its limit after about a minute and restarts; the new
+        # The watch cycle reaches its limit and restarts; the new
         # instance ends this one with exit code 9 and goes on double-clicking. Its window,
         # handed on minimised, is never on screen.
         watching_shown = self.wine(PROBE, "shown", "Clerivo - ")
@@ -109,8 +109,8 @@ class ProgramTest(WineTest):
         self.assertEqual(len(killed), 1, killed)
         self.assertEqual([line for line in output.texts() if "kill process" in line or "killing process" in line], [])
         restarted = time.monotonic()
-        self.wait_until(lambda: len([s for s in stamps(calls, "double-click") if s > restarted]) >= 2,
-                        "two panels after the restart")
+        self.wait_until(lambda: len([s for s in stamps(calls, "double-click") if s > restarted]) >= 2
+                        and len(stamps(calls, "double-click")) >= 6, "two panels after the restart, six in all")
         watching_shown.kill()
         self.assertEqual([line for line in shown.texts() if line != "ready"], [],
                          "the restarted instance's window was on screen")

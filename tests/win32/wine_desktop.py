@@ -26,8 +26,8 @@ WIN32_BUILD = os.environ.get("CLERIVO_WIN32_BUILD_DIR", "")
 TESTS = os.path.join(WIN32_BUILD, "tests")
 PROGRAM = os.path.join(WIN32_BUILD, "Clerivo.exe")
 PROBE = os.path.join(TESTS, "desktop_probe.exe")
-# The Windows build keeps the real nesting limit, and under Wine a watch tests the marker
-# more slowly than on X11 itself.
+# The Windows test build's nesting limit (build-win-test/, the test build's lower one); under
+# Wine a watch tests the marker more slowly than on X11 itself.
 UNTIL_THE_RESTART = 1.6 * until_the_restart(built_nesting_limit(WIN32_BUILD))
 USER_NAME = "Zo\u00eb"
 WINDOWS_DATA_DIR = f"C:\\users\\{USER_NAME}\\AppData\\Local\\Clerivo"
