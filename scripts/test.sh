@@ -23,10 +23,12 @@ cmake --build --preset test -j"$(nproc)"
 # run, so that the long chain of tests that start Clerivo, which mostly waits, overlaps the
 # long build, and the tests keep the cores when they need them. It runs in a session of its
 # own, so that a test command that ends for any reason ends all of it. Its output goes to a
-# log, which is followed once the Linux tests are done, if the build still runs.
+# log; the libraries' progress comes here as well, and the rest of the log once the Linux
+# tests are done, if the build still runs.
 windows_log=$build/windows-and-packages.log
-setsid nice -n 19 bash -c 'bash "$1/scripts/build-windows.sh" --test-build "$2" && bash "$1/scripts/package.sh"' _ "$repo" "$build" \
-    > "$windows_log" 2>&1 &
+setsid nice -n 19 bash -c 'set -o pipefail
+    { bash "$1/scripts/build-windows.sh" --test-build "$2" && bash "$1/scripts/package.sh"; } 2>&1 | tee "$3" |
+        { grep --line-buffered "^build-mingw-deps:" || true; }' _ "$repo" "$build" "$windows_log" &
 windows_build=$!
 trap 'kill -- -$windows_build 2> /dev/null || true' EXIT
 echo "test.sh: the Windows program and the packages are being built beside the Linux tests ($windows_log)"
@@ -39,7 +41,7 @@ bash "$repo/tests/with-virtual-display.sh" ctest --preset all -j"$(nproc)" -LE '
 
 if kill -0 "$windows_build" 2> /dev/null; then
     echo "test.sh: waiting for the Windows program and the packages:"
-    tail -n +1 -f --pid="$windows_build" "$windows_log"
+    tail -n 0 -f --pid="$windows_build" "$windows_log" | grep --line-buffered -v "^build-mingw-deps:" || true
 fi
 if ! wait "$windows_build"; then
     trap - EXIT
