@@ -1,6 +1,6 @@
 #include "calibration/shell.h"
 
-#include <stdexcept>
+#include "platform/services.h"
 
 namespace calibration {
 namespace {
@@ -12,14 +12,7 @@ Shell theShell;
 void installShell(const Shell& shell) { theShell = shell; }
 const Shell& installedShell() { return theShell; }
 
-Window& window() {
-    if (theShell.window == nullptr) throw std::logic_error("no window installed");
-    return *theShell.window;
-}
-
-Restart& restart() {
-    if (theShell.restart == nullptr) throw std::logic_error("no restart installed");
-    return *theShell.restart;
-}
+Window& window() { return platform::installedOne(theShell.window, "window"); }
+Restart& restart() { return platform::installedOne(theShell.restart, "restart"); }
 
 }  // namespace calibration

@@ -66,7 +66,7 @@ void installShell(const Shell& shell);
 // The installed pair, for a test that replaces one of them.
 const Shell& installedShell();
 
-// Each throws std::logic_error when its part was not installed.
+// Each throws std::logic_error when its part was not installed, as the platform's services do.
 Window& window();
 Restart& restart();
 

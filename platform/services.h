@@ -1,5 +1,6 @@
 #pragma once
 
+#include <stdexcept>
 #include <string>
 
 #include "platform/attention.h"
@@ -31,6 +32,13 @@ struct Services {
     // The file name of this program's executable ("Clerivo" or "Clerivo.exe").
     std::string executableFileName;
 };
+
+// The service, or std::logic_error naming it when none was installed.
+template <class T>
+T& installedOne(T* service, const char* name) {
+    if (service == nullptr) throw std::logic_error(std::string("no ") + name + " service installed");
+    return *service;
+}
 
 void install(const Services& services);
 // The installed set, for a caller that adds the shell's pieces to a platform's adapters.
