@@ -5,7 +5,6 @@ import os
 import random
 import shutil
 import signal
-import time
 import unittest
 
 from harness import NEVER_MATCHING, PATIENCE, EndToEndTest
@@ -63,16 +62,19 @@ class DamagedFilesTest(EndToEndTest):
                 output.wait_for(lambda line: line == "found", PATIENCE, "the coordinate check")
                 if watches:
                     output.wait_for(lambda line: line == "real else Browser", PATIENCE, "the watch")
-                time.sleep(1.5)
-                self.assertIsNone(process.poll())
-                self.assertEqual(self.program_instances(), [process.pid], "no restart")
-                self.assertEqual("checking color" in output.texts(), watches)
+                else:
+                    output.wait_for(lambda line: line.startswith("Monitoring stopped: "), PATIENCE, "why it stopped")
 
                 window = self.window_id()
                 self.bring_back(window)
                 if not watches:  # a watch's own lines soon scroll the colour's error line away
                     # The file is read after "found": a 5 MB one takes a while on a busy machine.
                     self.wait_until(lambda: ERROR_COLOUR in self.console_pixels(window), "the error line in its colour")
+                # Still the one instance, with the window brought back and drawn since it said
+                # why: a restart would have come by now.
+                self.assertIsNone(process.poll())
+                self.assertEqual(self.program_instances(), [process.pid], "no restart")
+                self.assertEqual("checking color" in output.texts(), watches)
 
                 self.press_reset(window)
                 self.assertEqual(process.wait(timeout=PATIENCE), -signal.SIGKILL)
@@ -155,7 +157,9 @@ class DamagedFilesTest(EndToEndTest):
                     # The start wrote today's counts in its place.
                     self.wait_until(lambda: os.path.isfile(statistics) and not os.path.islink(statistics),
                                     "a statistics file in its place")
-                time.sleep(1)
+                    # And the watch goes on past it.
+                    output.wait_for(lambda line: line == "checking color too", PATIENCE, "the watch going on",
+                                    len(output.texts()))
                 self.assertIsNone(process.poll())
                 self.assertEqual(self.program_instances(), [process.pid], "no restart")
                 peak = peak_memory_mb(process.pid)
